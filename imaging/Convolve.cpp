@@ -1,0 +1,1 @@
+#include "Convolve.h"

@@ -1,0 +1,16 @@
+// Weighted-average template filter. Pixel conventions: Bitmap.h.
+//
+// Each interior pixel (h <= x < W-h, h <= y < H-h, h = n/2) becomes, per channel, the sum of
+// w * value over the template (element (0,0) weighs the neighbour h up and h left; no
+// mirroring) divided by the divisor, truncated toward zero, low 8 bits kept. The divisor is
+// n*n when any weight is negative, else the sum of the weights. Sums are 64-bit, so no
+// template overflows. The border band of h pixels is a copy of the source.
+#pragma once
+
+#include <optional>
+
+#include "Bitmap.h"
+#include "Matrix.h"
+
+// No result when the divisor is 0 (every weight 0): the caller shows the refusal.
+std::optional<TBitmap> ConvolveBitmap(const TBitmap& source, const TMatrix<int>& matrix);

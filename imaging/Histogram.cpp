@@ -1,0 +1,1 @@
+#include "Histogram.h"

@@ -1,0 +1,22 @@
+// Grey-level histogram and its plot. Pixel conventions: Bitmap.h.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "Bitmap.h"
+
+struct THistogram {
+  std::array<std::int32_t, 256> Count{};
+  std::int32_t Maximum = 0;  // the largest count
+};
+
+THistogram CountGrayLevels(const TBitmap& bitmap);
+
+// Clears `plot` (its own size, PW x PH) to white in a black frame and draws one vertical line
+// per grey level of `bitmap`. An empty bitmap leaves the cleared frame alone.
+void DrawHistogram(const TBitmap& bitmap, TBitmap& plot);
+
+// The size of the histogram plot in the program and the batch tool.
+inline constexpr int HistogramPlotWidth = 127;
+inline constexpr int HistogramPlotHeight = 87;

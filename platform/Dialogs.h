@@ -1,0 +1,39 @@
+// Every question, message and file dialog the forms show goes through IDialogs, so tests can
+// script the answers (tests/support/ScriptedDialogs.h) and the program uses Qt's (QtDialogs).
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+enum class TAnswer { Yes, No, Cancel };
+
+class IDialogs {
+public:
+  virtual ~IDialogs() = default;
+
+  // A modal question with buttons Yes, No and Cancel, owned by `owner`.
+  virtual TAnswer AskYesNoCancel(QWidget* owner, const QString& caption, const QString& text) = 0;
+  // A modal message with one OK button; `owner` may be null.
+  virtual void Inform(QWidget* owner, const QString& caption, const QString& text) = 0;
+  // The program's plain message (captioned with the application's name), one OK button.
+  virtual void ShowMessage(const QString& text) = 0;
+  // The application's error display: a modal error box with the message.
+  virtual void ShowError(const QString& text) = 0;
+  // The open-picture dialog: every format Qt's reader knows, plus all files.
+  virtual std::optional<QString> OpenPictureFileName(QWidget* owner) = 0;
+  // The save-picture dialog (BMP).
+  virtual std::optional<QString> SavePictureFileName(QWidget* owner) = 0;
+  // Shows a form modally; true when it ended with OK (accepted).
+  virtual bool ExecModal(QDialog& dialog) = 0;
+};
+
+// The dialogs in use: QtDialogs unless a test installed its own.
+IDialogs& Dialogs();
+// Installs `dialogs` (not owned) for the whole program; nullptr restores Qt's dialogs.
+void SetDialogs(IDialogs* dialogs);
+
+inline void ShowMessage(const QString& text) { Dialogs().ShowMessage(text); }
