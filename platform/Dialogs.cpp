@@ -1,1 +1,15 @@
 #include "Dialogs.h"
+
+#include "QtDialogs.h"
+
+namespace {
+IDialogs* InstalledDialogs = nullptr;
+}
+
+IDialogs& Dialogs() {
+  if (InstalledDialogs) return *InstalledDialogs;
+  static TQtDialogs qtDialogs;
+  return qtDialogs;
+}
+
+void SetDialogs(IDialogs* dialogs) { InstalledDialogs = dialogs; }

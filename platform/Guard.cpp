@@ -1,1 +1,20 @@
 #include "Guard.h"
+
+#include <stdexcept>
+
+#include "Dialogs.h"
+
+void ShowCurrentException() noexcept {
+  try {
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      Dialogs().ShowError(QString::fromUtf8(e.what()));
+    } catch (...) {
+      // A thrown object that is not an exception is shown with an empty message.
+      Dialogs().ShowError(QString());
+    }
+  } catch (...) {
+    // The error display itself failed; there is nobody left to tell.
+  }
+}

@@ -1,1 +1,80 @@
-#include "Dialogs.h"
+#include "QtDialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace {
+
+// Texts are written with Windows line ends ("\r\n"); Qt shows a lone "\r" as a glyph.
+QString DisplayText(const QString& text) {
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return shown;
+}
+
+QWidget* ActiveOwner() { return QApplication::activeWindow(); }
+
+QString OpenPictureFilter() {
+  QStringList patterns;
+  for (const QByteArray& format : QImageReader::supportedImageFormats())
+    patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+  return QStringLiteral("图片文件 (%1);;所有文件 (*)").arg(patterns.join(u' '));
+}
+
+std::optional<QString> RunFileDialog(QFileDialog& dialog) {
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace
+
+TAnswer TQtDialogs::AskYesNoCancel(QWidget* owner, const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, caption, DisplayText(text),
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Yes: return TAnswer::Yes;
+    case QMessageBox::No: return TAnswer::No;
+    default: return TAnswer::Cancel;
+  }
+}
+
+void TQtDialogs::Inform(QWidget* owner, const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, caption, DisplayText(text), QMessageBox::Ok, owner);
+  box.exec();
+}
+
+void TQtDialogs::ShowMessage(const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), DisplayText(text),
+                  QMessageBox::Ok, ActiveOwner());
+  box.exec();
+}
+
+void TQtDialogs::ShowError(const QString& text) {
+  QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
+                  DisplayText(text), QMessageBox::Ok, ActiveOwner());
+  box.exec();
+}
+
+std::optional<QString> TQtDialogs::OpenPictureFileName(QWidget* owner) {
+  QFileDialog dialog(owner);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilter(OpenPictureFilter());
+  return RunFileDialog(dialog);
+}
+
+std::optional<QString> TQtDialogs::SavePictureFileName(QWidget* owner) {
+  QFileDialog dialog(owner);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilter(QStringLiteral("位图文件 (*.bmp);;所有文件 (*)"));
+  dialog.setDefaultSuffix(QStringLiteral("bmp"));
+  return RunFileDialog(dialog);
+}
+
+bool TQtDialogs::ExecModal(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }

@@ -1,0 +1,121 @@
+#include "ScriptedDialogs.h"
+
+#include <QDialog>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* KindName(TScriptedDialogs::TKind kind) {
+  switch (kind) {
+    case TScriptedDialogs::TKind::Question: return "question";
+    case TScriptedDialogs::TKind::Inform: return "OK message box";
+    case TScriptedDialogs::TKind::Message: return "ShowMessage";
+    case TScriptedDialogs::TKind::Error: return "error display";
+    case TScriptedDialogs::TKind::Open: return "open dialog";
+    case TScriptedDialogs::TKind::Save: return "save dialog";
+    case TScriptedDialogs::TKind::Modal: return "modal form";
+  }
+  return "?";
+}
+
+}  // namespace
+
+TScriptedDialogs::TScriptedDialogs() { SetDialogs(this); }
+
+TScriptedDialogs::~TScriptedDialogs() {
+  SetDialogs(nullptr);
+  for (const TExpected& e : FExpected)
+    ADD_FAILURE() << "expected " << KindName(e.Kind) << " \"" << e.Text.toStdString()
+                  << "\" never came";
+}
+
+TScriptedDialogs& TScriptedDialogs::ExpectQuestion(const QString& text, TAnswer answer) {
+  FExpected.push_back({TKind::Question, {}, text, answer, {}, {}});
+  return *this;
+}
+
+TScriptedDialogs& TScriptedDialogs::ExpectInform(const QString& caption, const QString& text) {
+  FExpected.push_back({TKind::Inform, caption, text, {}, {}, {}});
+  return *this;
+}
+
+TScriptedDialogs& TScriptedDialogs::ExpectMessage(const QString& text) {
+  FExpected.push_back({TKind::Message, {}, text, {}, {}, {}});
+  return *this;
+}
+
+TScriptedDialogs& TScriptedDialogs::ExpectError(const QString& part) {
+  FExpected.push_back({TKind::Error, {}, part, {}, {}, {}});
+  return *this;
+}
+
+TScriptedDialogs& TScriptedDialogs::ExpectOpen(std::optional<QString> path) {
+  FExpected.push_back({TKind::Open, {}, {}, {}, std::move(path), {}});
+  return *this;
+}
+
+TScriptedDialogs& TScriptedDialogs::ExpectSave(std::optional<QString> path) {
+  FExpected.push_back({TKind::Save, {}, {}, {}, std::move(path), {}});
+  return *this;
+}
+
+TScriptedDialogs& TScriptedDialogs::ExpectModal(std::function<void(QDialog&)> script) {
+  FExpected.push_back({TKind::Modal, {}, {}, {}, {}, std::move(script)});
+  return *this;
+}
+
+std::optional<TScriptedDialogs::TExpected> TScriptedDialogs::Take(const TCall& call) {
+  FCalls.push_back(call);
+  const auto unexpected = [&](const char* why) {
+    ADD_FAILURE() << why << ": " << KindName(call.Kind) << " caption \""
+                  << call.Caption.toStdString() << "\" text \"" << call.Text.toStdString()
+                  << "\"";
+    return std::nullopt;
+  };
+  if (FExpected.empty()) return unexpected("unexpected");
+  TExpected next = FExpected.front();
+  if (next.Kind != call.Kind) return unexpected("out of order");
+  const bool textMatches = call.Kind == TKind::Error ? call.Text.contains(next.Text)
+                           : (call.Kind == TKind::Question || call.Kind == TKind::Inform ||
+                              call.Kind == TKind::Message)
+                               ? call.Text == next.Text
+                               : true;
+  if (!textMatches || (call.Kind == TKind::Inform && call.Caption != next.Caption))
+    return unexpected("different text");
+  FExpected.pop_front();
+  return next;
+}
+
+TAnswer TScriptedDialogs::AskYesNoCancel(QWidget* owner, const QString& caption,
+                                         const QString& text) {
+  const auto e = Take({TKind::Question, caption, text, owner});
+  return e ? e->Answer : TAnswer::Cancel;
+}
+
+void TScriptedDialogs::Inform(QWidget* owner, const QString& caption, const QString& text) {
+  Take({TKind::Inform, caption, text, owner});
+}
+
+void TScriptedDialogs::ShowMessage(const QString& text) { Take({TKind::Message, {}, text}); }
+
+void TScriptedDialogs::ShowError(const QString& text) { Take({TKind::Error, {}, text}); }
+
+std::optional<QString> TScriptedDialogs::OpenPictureFileName(QWidget* owner) {
+  const auto e = Take({TKind::Open, {}, {}, owner});
+  return e ? e->Path : std::nullopt;
+}
+
+std::optional<QString> TScriptedDialogs::SavePictureFileName(QWidget* owner) {
+  const auto e = Take({TKind::Save, {}, {}, owner});
+  return e ? e->Path : std::nullopt;
+}
+
+bool TScriptedDialogs::ExecModal(QDialog& dialog) {
+  const auto e = Take({TKind::Modal, dialog.windowTitle(), {}, dialog.parentWidget()});
+  if (!e) return false;
+  dialog.setResult(QDialog::Rejected);
+  dialog.show();
+  e->Script(dialog);
+  dialog.hide();
+  return dialog.result() == QDialog::Accepted;
+}
