@@ -14,7 +14,7 @@ build: configure
 	cmake --build $(BUILD)
 
 run: build
-	$(BUILD)/app/dipdesk-cli --help
+	$(BUILD)/app/dipdesk
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$$(nproc)

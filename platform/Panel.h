@@ -1,0 +1,23 @@
+// A panel: a frame with an optional centred caption (the QLabel text) that reports a click
+// and every change of its size, as the forms' section headers and contents need.
+#pragma once
+
+#include <QLabel>
+
+class TPanel : public QLabel {
+  Q_OBJECT
+public:
+  explicit TPanel(QWidget* parent = nullptr);
+
+signals:
+  void Click();
+  void Resize();
+
+protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  bool FPressed = false;
+};

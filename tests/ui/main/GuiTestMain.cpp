@@ -1,0 +1,18 @@
+// GoogleTest main for the main window's tests: real widgets on the platform CTest names
+// (offscreen), with Qt's Chinese translation loaded as in the program.
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  // Listing the tests (CTest's discovery at build time) needs no widgets and no display.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  QApplication app(argc, argv);
+  QTranslator qtbase;
+  if (qtbase.load(QStringLiteral("qtbase_zh_CN"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtbase);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,132 @@
+#include "UMain.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSpinBox>
+
+#include "Docking.h"
+#include "Guard.h"
+#include "ui_UMain.h"
+
+namespace {
+
+// The window's outer size on the desktop it was designed for is 697 x 476 with its frame:
+// a 4-pixel sizing border on every side and a 19-pixel caption. Qt sizes the inside of a
+// window, so the form states 689 x 449 and the window manager adds its own frame.
+//
+// Colours (the desktop's classic scheme): money green RGB(192,220,192), button face (silver)
+// RGB(192,192,192), active caption RGB(0,0,128), inactive caption text RGB(192,192,192).
+//
+// Font: the design font is absent on Linux; WenQuanYi Micro Hei (installed with the
+// program's dependencies) has both Latin and CJK glyphs and stays readable at 8 points.
+
+// The spinners are spin boxes: each one's editor is the edit bound to it.
+void NameEdit(QSpinBox* upDown, const char* editName) {
+  upDown->findChild<QLineEdit*>()->setObjectName(QString::fromLatin1(editName));
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>()) {
+  ui->setupUi(this);
+  NameEdit(ui->UpDownR1, "EditR1");
+  NameEdit(ui->UpDownS1, "EditS1");
+  NameEdit(ui->UpDownR2, "EditR2");
+  NameEdit(ui->UpDownS2, "EditS2");
+  ui->Splitter->SetResizedControl(ui->PanelOperation);
+  ApplyDockingAndAnchors(this);
+
+  FSections = {{{ui->PanelFile, ui->PanelFileContext},
+                {ui->PanelTranslate, ui->PanelTranslateContext},
+                {ui->PanelStrech, ui->PanelStrechContext},
+                {ui->PanelTable, ui->PanelTableContext},
+                {ui->PanelFilter, ui->PanelFilterContext}}};
+  FOpenSection = 0;
+  for (int i = 0; i < FSectionCount; ++i) {
+    FSections[i].Content->raise();
+    FSections[i].Content->setVisible(i == 0);
+  }
+  Dock(FSections[0].Content, TAlign::Client);
+
+  ConnectHandlers();
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::ConnectHandlers() {
+  const auto onClick = [this](QAbstractButton* button, void (TForm1::*handler)()) {
+    connect(button, &QAbstractButton::clicked, this,
+            [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+  };
+  onClick(ui->SpeedButtonFileOpen, &TForm1::SpeedButtonFileOpenClick);
+  onClick(ui->SpeedButtonSaveAs, &TForm1::SpeedButtonSaveAsClick);
+  onClick(ui->SpeedButtonClose, &TForm1::SpeedButtonCloseClick);
+  onClick(ui->SpeedButtonGray, &TForm1::SpeedButtonGrayClick);
+  onClick(ui->SpeedButtonEquil, &TForm1::SpeedButtonEquilClick);
+  onClick(ui->SpeedButtonConfirm, &TForm1::SpeedButtonConfirmClick);
+  onClick(ui->SpeedButtonSaveTable, &TForm1::SpeedButtonSaveTableClick);
+  onClick(ui->SpeedButtonSetMatrix, &TForm1::SpeedButtonSetMatrixClick);
+  // SpeedButton1 ("取消") has no action.
+
+  for (const TSectionPair& section : FSections) {
+    TPanel* header = section.Header;
+    connect(header, &TPanel::Click, this, [this, header] {
+      Guarded([this, header] { HeadPanelClick(header); });
+    });
+  }
+  connect(ui->Splitter, &TSplitter::CanResize, this, [this](int& newSize, bool& accept) {
+    Guarded([&] { SplitterCanResize(newSize, accept); });
+  });
+  connect(ui->PanelTableContext, &TPanel::Resize, this,
+          [this] { Guarded([this] { PanelTableContextResize(); }); });
+  connect(ui->PageControlImage, &QTabWidget::currentChanged, this,
+          [this] { Guarded([this] { PageControlImageChange(); }); });
+}
+
+void TForm1::HeadPanelClick(QObject* sender) {
+  for (int i = 0; i < FSectionCount; ++i)
+    if (FSections[i].Header == sender) OpenSection(i);
+}
+
+void TForm1::OpenSection(int index) {
+  if (index == FOpenSection) return;
+  FSections[FOpenSection].Content->hide();
+  FOpenSection = index;
+  for (int j = 0; j <= index; ++j) {
+    FSections[j].Header->raise();
+    Dock(FSections[j].Header, TAlign::Top);
+  }
+  for (int j = FSectionCount - 1; j > index; --j) {
+    FSections[j].Header->raise();
+    Dock(FSections[j].Header, TAlign::Bottom);
+  }
+  TPanel* content = FSections[index].Content;
+  content->show();
+  content->raise();
+  Dock(content, TAlign::Client);
+}
+
+void TForm1::SplitterCanResize(int& newSize, bool& accept) {
+  if (newSize > 300) accept = false;
+}
+
+void TForm1::PanelTableContextResize() {
+  ui->PanelTableDrawer->move(ui->PanelTableContext->width() / 2 -
+                                 ui->PanelTableDrawer->width() / 2,
+                             ui->PanelTableDrawer->y());
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  bool canClose = false;
+  Guarded([&] {
+    bool answer = true;
+    FormCloseQuery(answer);
+    canClose = answer;
+  });
+  if (canClose) event->accept();
+  else event->ignore();
+}

@@ -1,0 +1,88 @@
+// TForm1, the main window: the source page and result pages on the left, the five-section
+// operation panel on the right. One class over several files, by command group:
+//   UMain.cpp         construction, the operation panel's sections, splitter, close request
+//   UMain_Pages.cpp   result pages
+//   UMain_File.cpp    file commands
+//   UMain_Point.cpp   point operations (grey, equalise, stretch, histogram save)
+//   UMain_Filter.cpp  the filter command
+// Every handler runs through Guarded (Guard.h); every question and dialog goes through
+// Dialogs() (Dialogs.h).
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include <QString>
+#include <QWidget>
+
+#include "Bitmap.h"
+
+namespace Ui {
+class TForm1;
+}
+class QCloseEvent;
+class TImageView;
+class TPanel;
+class TTabSheet;
+
+struct TSectionPair {
+  TPanel* Header;
+  TPanel* Content;
+};
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The operation panel (UMain.cpp).
+  void HeadPanelClick(QObject* sender);
+  void OpenSection(int index);
+  void SplitterCanResize(int& newSize, bool& accept);
+  void PanelTableContextResize();
+
+  // Result pages (UMain_Pages.cpp). A page's Tag is its saved flag: 0 unsaved, 1 saved.
+  TTabSheet* ActivePage() const;
+  // ImageSource for the source page, else the image view inside the page's content panel.
+  TImageView* ImageOfPage(TTabSheet* page) const;
+  // False when a page captioned page's caption + "->" + name exists: it is then activated.
+  bool NeedResultPage(TTabSheet* page, const QString& operationName);
+  // A new active page captioned active caption + "->" + name, showing `bitmap`.
+  void AddResultPage(TBitmap bitmap, const QString& operationName);
+  void PageControlImageChange();
+  // True when the page was written; false when the save dialog was cancelled.
+  bool SavePage(TTabSheet* page);
+  // Offers every unsaved result page for saving, last first; false when the caller must stop.
+  bool CloseUnsavedPages();
+
+  // File commands (UMain_File.cpp).
+  void SpeedButtonFileOpenClick();
+  void SpeedButtonSaveAsClick();
+  void SpeedButtonCloseClick();
+  void FormCloseQuery(bool& canClose);
+
+  // Point operations (UMain_Point.cpp).
+  void SpeedButtonGrayClick();
+  void SpeedButtonEquilClick();
+  void SpeedButtonConfirmClick();
+  void SpeedButtonSaveTableClick();
+
+  // The filter command (UMain_Filter.cpp).
+  void SpeedButtonSetMatrixClick();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void ConnectHandlers();
+  // DrawHistogram of `bitmap` into ImageTable's picture.
+  void PlotHistogram(const TBitmap& bitmap);
+  void DestroyPage(TTabSheet* page);
+
+  static constexpr int FSectionCount = 5;
+
+  std::unique_ptr<Ui::TForm1> ui;
+  std::array<TSectionPair, FSectionCount> FSections{};
+  int FOpenSection = 0;
+};

@@ -1,0 +1,117 @@
+// Result pages: every result is a page captioned with the caption of the page it came from,
+// "->" and the operation's name; the page's Tag is its saved flag.
+#include <QSignalBlocker>
+
+#include "Dialogs.h"
+#include "Docking.h"
+#include "Histogram.h"
+#include "ImageView.h"
+#include "PictureFile.h"
+#include "UMain.h"
+#include "ui_UMain.h"
+
+namespace {
+
+const QString Arrow = QStringLiteral("->");
+
+}  // namespace
+
+TTabSheet* TForm1::ActivePage() const {
+  return static_cast<TTabSheet*>(ui->PageControlImage->currentWidget());
+}
+
+TImageView* TForm1::ImageOfPage(TTabSheet* page) const {
+  if (page == ui->TabSheetSource) return ui->ImageSource;
+  return page->findChild<TImageView*>();
+}
+
+bool TForm1::NeedResultPage(TTabSheet* page, const QString& operationName) {
+  QTabWidget* pages = ui->PageControlImage;
+  const QString caption = pages->tabText(pages->indexOf(page)) + Arrow + operationName;
+  for (int i = 1; i < pages->count(); ++i) {
+    if (pages->tabText(i) == caption) {
+      {
+        const QSignalBlocker quiet(pages);
+        pages->setCurrentIndex(i);
+      }
+      PageControlImageChange();
+      return false;
+    }
+  }
+  return true;
+}
+
+void TForm1::AddResultPage(TBitmap bitmap, const QString& operationName) {
+  QTabWidget* pages = ui->PageControlImage;
+  const QString caption = pages->tabText(pages->currentIndex()) + Arrow + operationName;
+  auto* page = new TTabSheet;
+  {
+    const QSignalBlocker quiet(pages);
+    pages->addTab(page, caption);
+  }
+  // Every page of the tab control has the source page's size.
+  page->setGeometry(ui->TabSheetSource->geometry());
+
+  auto* panel = new QFrame(page);
+  panel->setFrameStyle(ui->PanelImageBed->frameStyle());
+  panel->setLineWidth(ui->PanelImageBed->lineWidth());
+  panel->setMidLineWidth(ui->PanelImageBed->midLineWidth());
+  panel->setPalette(ui->PanelImageBed->palette());
+  panel->setAutoFillBackground(true);
+  panel->setGeometry(10, 10, page->width() - 20, page->height() - 20);
+  Anchor(panel, AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
+  auto* view = new TImageView(panel);
+  Dock(view, TAlign::Client);
+  view->SetPicture(std::move(bitmap));
+
+  {
+    const QSignalBlocker quiet(pages);
+    pages->setCurrentWidget(page);
+  }
+  PageControlImageChange();
+}
+
+void TForm1::PageControlImageChange() {
+  ui->SpeedButtonClose->setEnabled(ActivePage() != ui->TabSheetSource);
+  PlotHistogram(ImageOfPage(ActivePage())->Picture());
+}
+
+void TForm1::PlotHistogram(const TBitmap& bitmap) {
+  TBitmap plot(ui->ImageTable->width(), ui->ImageTable->height());
+  DrawHistogram(bitmap, plot);
+  ui->ImageTable->SetPicture(std::move(plot));
+}
+
+bool TForm1::SavePage(TTabSheet* page) {
+  const std::optional<QString> path = Dialogs().SavePictureFileName(this);
+  if (!path) return false;
+  SavePicture(ImageOfPage(page)->Picture(), path->toStdString());
+  page->Tag = 1;
+  return true;
+}
+
+void TForm1::DestroyPage(TTabSheet* page) {
+  // The tab control picks the next active page; that is no page change of ours.
+  const QSignalBlocker quiet(ui->PageControlImage);
+  delete page;
+}
+
+bool TForm1::CloseUnsavedPages() {
+  QTabWidget* pages = ui->PageControlImage;
+  for (int i = pages->count() - 1; i >= 1; --i) {
+    auto* page = static_cast<TTabSheet*>(pages->widget(i));
+    if (page->Tag != 0) continue;
+    const QString question = QStringLiteral("图片\"") + pages->tabText(i) +
+                             QStringLiteral("\"没有保存，是否继续操作并保存");
+    switch (Dialogs().AskYesNoCancel(this, QStringLiteral("注意"), question)) {
+      case TAnswer::Cancel: return false;
+      case TAnswer::Yes:
+        // A result the user asked to keep is never dropped: no save, no closing.
+        if (!SavePage(page)) return false;
+        break;
+      case TAnswer::No: break;
+    }
+    DestroyPage(page);
+  }
+  return true;
+}

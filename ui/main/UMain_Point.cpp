@@ -1,0 +1,49 @@
+// Point operations: grey conversion, equalisation, the two-point stretch, saving the histogram.
+#include <QSpinBox>
+
+#include "CanvasText.h"
+#include "Dialogs.h"
+#include "Equalize.h"
+#include "Gray.h"
+#include "ImageView.h"
+#include "PictureFile.h"
+#include "Stretch.h"
+#include "UMain.h"
+#include "ui_UMain.h"
+
+void TForm1::SpeedButtonGrayClick() {
+  const QString name = QStringLiteral("灰度变换");
+  if (!NeedResultPage(ActivePage(), name)) return;
+  // Always the source picture, whichever page is active; the caption follows the active page.
+  AddResultPage(MakeGrayBitmap(ui->ImageSource->Picture()), name);
+}
+
+void TForm1::SpeedButtonEquilClick() {
+  const QString name = QStringLiteral("直方图均衡处理");
+  if (!NeedResultPage(ActivePage(), name)) return;
+  AddResultPage(EqualizeBitmap(ImageOfPage(ActivePage())->Picture()), name);
+}
+
+// No existing-page check: every press adds a page.
+void TForm1::SpeedButtonConfirmClick() {
+  const int r1 = ui->UpDownR1->value();
+  const int s1 = ui->UpDownS1->value();
+  const int r2 = ui->UpDownR2->value();
+  const int s2 = ui->UpDownS2->value();
+  const int lineWidth = ui->ImageLine->width();
+  const int lineHeight = ui->ImageLine->height();
+  ShowMessage(QString::asprintf("R1 = %d, S1 = %d, R2 = %d, S2 = %d\r\nWidth = %d,Height = %d",
+                                r1, s1, r2, s2, lineWidth, lineHeight));
+  TBitmap plot(lineWidth, lineHeight);
+  DrawStretchLine(plot, r1, s1, r2, s2, CanvasTextOut);
+  ui->ImageLine->SetPicture(std::move(plot));
+  const TGrayTable table = BuildStretchTable(r1, s1, r2, s2);
+  AddResultPage(StretchBitmap(ImageOfPage(ActivePage())->Picture(), table),
+                QStringLiteral("线性拉伸变换"));
+}
+
+void TForm1::SpeedButtonSaveTableClick() {
+  const std::optional<QString> path = Dialogs().SavePictureFileName(this);
+  if (!path) return;
+  SavePicture(ui->ImageTable->Picture(), path->toStdString());
+}
