@@ -13,6 +13,12 @@ struct THistogram {
 
 THistogram CountGrayLevels(const TBitmap& bitmap);
 
+// The plot column of grey level `level` on a plot `plotWidth` wide: floor((2*level+1)*PW/512).
+int HistogramColumn(int level, int plotWidth);
+// The line height of `count` beside `maximum` (> 0) on a plot `plotHeight` high: the ratio is
+// rounded once to single precision, the product formed in double and truncated.
+int HistogramLineHeight(std::int32_t count, std::int32_t maximum, int plotHeight);
+
 // Clears `plot` (its own size, PW x PH) to white in a black frame and draws one vertical line
 // per grey level of `bitmap`. An empty bitmap leaves the cleared frame alone.
 void DrawHistogram(const TBitmap& bitmap, TBitmap& plot);

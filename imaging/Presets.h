@@ -11,5 +11,6 @@ inline constexpr std::string_view PresetTypeBlur = "模糊";
 inline constexpr std::string_view PresetTypeSmooth = "平滑";
 inline constexpr std::string_view PresetTypeMedian = "中值";
 
-// The preset for an exact type text and a side of 3, 5 or 7; nothing for any other type text.
+// The preset for an exact type text and a side of 3, 5 or 7; nothing for any other type text
+// or side.
 std::optional<TMatrix<int>> PresetMatrix(std::string_view type, int side);

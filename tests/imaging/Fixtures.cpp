@@ -1,0 +1,137 @@
+#include "Fixtures.h"
+
+#include <cctype>
+#include <limits>
+#include <random>
+#include <stdexcept>
+
+#include "Presets.h"
+
+const std::vector<TSize> TestSizes = {
+    {0, 0}, {5, 0}, {0, 4},  {1, 1}, {1, 9},  {2, 7},  {3, 3},  {3, 17},   {5, 2},
+    {6, 6}, {7, 7}, {7, 13}, {8, 9}, {33, 1}, {33, 9}, {65, 8}, {1001, 7}, {1003, 3},
+};
+
+TBitmap RandomBitmap(int width, int height, std::uint32_t seed) {
+  TBitmap bitmap(width, height);
+  std::mt19937 random(seed);
+  for (std::size_t i = 0; i < bitmap.ByteCount(); ++i) bitmap.Bits()[i] = std::uint8_t(random());
+  return bitmap;
+}
+
+TBitmap FlatBitmap(int width, int height, std::uint8_t value) {
+  TBitmap bitmap(width, height);
+  for (std::size_t i = 0; i < bitmap.ByteCount(); ++i) bitmap.Bits()[i] = value;
+  return bitmap;
+}
+
+TBitmap GreyBitmap(int width, int height, const std::vector<int>& levels) {
+  if (levels.size() != std::size_t(width) * std::size_t(height))
+    throw std::invalid_argument("GreyBitmap: wrong number of levels");
+  TBitmap bitmap(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) SetGrey(bitmap, x, y, std::uint8_t(levels[y * width + x]));
+  return bitmap;
+}
+
+void SetPixel(TBitmap& bitmap, int x, int y, std::uint8_t blue, std::uint8_t green,
+              std::uint8_t red) {
+  std::uint8_t* p = bitmap.ScanLine(y) + 3 * x;
+  p[0] = blue;
+  p[1] = green;
+  p[2] = red;
+}
+
+TMatrix<int> MatrixOf(int side, std::initializer_list<int> weights) {
+  if (weights.size() != std::size_t(side) * std::size_t(side))
+    throw std::invalid_argument("MatrixOf: wrong number of weights");
+  TMatrix<int> matrix(side);
+  const int* weight = weights.begin();
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c) matrix.SetAt(r, c, *weight++);
+  return matrix;
+}
+
+TMatrix<int> RandomMatrix(int side, std::int64_t low, std::int64_t high, double zeroShare,
+                          std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<std::int64_t> weight(low, high);
+  std::bernoulli_distribution zero(zeroShare);
+  TMatrix<int> matrix(side);
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c) matrix.SetAt(r, c, zero(random) ? 0 : int(weight(random)));
+  return matrix;
+}
+
+std::string TestNameOf(const std::string& name) {
+  std::string id = name;
+  for (char& c : id)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return id;
+}
+
+namespace {
+
+TMatrix<int> SingleCell(int side, int row, int column, int weight) {
+  TMatrix<int> matrix = RandomMatrix(side, 0, 0, 1.0, 0);
+  matrix.SetAt(row, column, weight);
+  return matrix;
+}
+
+TMatrix<int> WithZeroRows(TMatrix<int> matrix, std::initializer_list<int> rows) {
+  for (int r : rows)
+    for (int c = 0; c < matrix.Size(); ++c) matrix.SetAt(r, c, 0);
+  return matrix;
+}
+
+}  // namespace
+
+std::vector<TNamedMatrix> FilterTemplates() {
+  std::vector<TNamedMatrix> templates;
+  const std::pair<std::string_view, const char*> presets[] = {
+      {PresetTypeBlur, "blur"}, {PresetTypeSmooth, "smooth"}, {PresetTypeMedian, "median"}};
+  for (const auto& [type, name] : presets)
+    for (int side : {3, 5, 7})
+      templates.push_back(
+          {std::string("preset ") + name + " " + std::to_string(side), *PresetMatrix(type, side)});
+  // 255 * 49 * 171000 < 2^31: the largest weights whose 32-bit sums cannot overflow.
+  constexpr int Large = 171000;
+  std::uint32_t seed = 1;
+  for (int side : {3, 5, 7}) {
+    const std::string n = std::to_string(side);
+    templates.push_back({"small signed " + n, RandomMatrix(side, -3, 3, 0.3, seed++)});
+    templates.push_back({"non-negative " + n, RandomMatrix(side, 0, 9, 0.2, seed++)});
+    templates.push_back({"wide signed " + n, RandomMatrix(side, -1000, 1000, 0.1, seed++)});
+    templates.push_back({"large " + n, RandomMatrix(side, -Large, Large, 0.0, seed++)});
+    templates.push_back({"large positive " + n, RandomMatrix(side, Large / 2, Large, 0.0, seed++)});
+    templates.push_back({"mostly zero " + n, RandomMatrix(side, -5, 5, 0.85, seed++)});
+    templates.push_back({"top-left cell " + n, SingleCell(side, 0, 0, 1)});
+    templates.push_back({"bottom-left cell " + n, SingleCell(side, side - 1, 0, 3)});
+    templates.push_back({"all zero " + n, RandomMatrix(side, 0, 0, 1.0, 0)});
+  }
+  templates.push_back({"zero rows 5", WithZeroRows(RandomMatrix(5, -4, 9, 0.0, 90), {0, 3})});
+  templates.push_back(
+      {"middle row only 7", WithZeroRows(RandomMatrix(7, 1, 9, 0.0, 91), {0, 1, 2, 4, 5, 6})});
+  templates.push_back({"zero sum with negative 3", MatrixOf(3, {0, -1, 0, -1, 4, -1, 0, -1, 0})});
+  templates.push_back({"side 1", MatrixOf(1, {5})});
+  return templates;
+}
+
+std::vector<TNamedMatrix> HugeTemplates() {
+  constexpr int Min = std::numeric_limits<int>::min(), Max = std::numeric_limits<int>::max();
+  std::vector<TNamedMatrix> templates;
+  templates.push_back({"all max 3", MatrixOf(3, {Max, Max, Max, Max, Max, Max, Max, Max, Max})});
+  templates.push_back({"all min 3", MatrixOf(3, {Min, Min, Min, Min, Min, Min, Min, Min, Min})});
+  templates.push_back({"min and max 3", MatrixOf(3, {Max, Min, Max, 0, Max, 0, Min, Max, Min})});
+  templates.push_back({"max sums past 2^32 5", MatrixOf(5, {Max, Max, 0, 0, 0,  //
+                                                            0,   0,   0, 0, 0,  //
+                                                            0,   0,   2, 0, 0,  //
+                                                            0,   0,   0, 0, 0,  //
+                                                            0,   0,   0, 0, 0})});
+  std::uint32_t seed = 500;
+  for (int side : {3, 5, 7})
+    templates.push_back(
+        {"full range " + std::to_string(side), RandomMatrix(side, Min, Max, 0.1, seed++)});
+  templates.push_back({"full range positive 7", RandomMatrix(7, Max / 2, Max, 0.0, seed++)});
+  return templates;
+}
