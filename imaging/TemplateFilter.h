@@ -1,0 +1,52 @@
+// What the two template filters share: the non-zero cells of a template as byte offsets from
+// the centre pixel, and the walk that computes interior pixels and copies the border band.
+// Pixel conventions: Bitmap.h.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "Bitmap.h"
+#include "Matrix.h"
+
+struct TTemplateTap {
+  std::ptrdiff_t Offset;  // bytes from the centre pixel to the neighbour this cell weighs
+  int Weight;
+};
+
+// The non-zero cells, row by row. Cell (0, 0) is the neighbour h rows up and h columns left
+// (no mirroring); zero cells are left out because they add nothing and select no sample.
+inline std::vector<TTemplateTap> NonZeroTaps(const TMatrix<int>& matrix, std::size_t rowBytes) {
+  const int n = matrix.Size(), h = n / 2;
+  std::vector<TTemplateTap> taps;
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c)
+      if (const int w = matrix.At(r, c); w != 0)
+        taps.push_back({std::ptrdiff_t(r - h) * std::ptrdiff_t(rowBytes) + 3 * (c - h), w});
+  return taps;
+}
+
+// A new bitmap whose pixels at least `reach` away from every edge are computePixel(source
+// pixel, result pixel) and whose border band is a copy of the source. A picture too small for
+// any interior pixel is copied whole, so nothing outside it is ever read.
+template <class ComputePixel>
+TBitmap FilterInterior(const TBitmap& source, int reach, ComputePixel computePixel) {
+  const int width = source.Width(), height = source.Height();
+  TBitmap result(width, height);
+  if (source.Empty()) return result;
+  const std::size_t band = 3 * std::size_t(reach);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* in = source.ScanLine(y);
+    std::uint8_t* out = result.ScanLine(y);
+    if (y < reach || y >= height - reach || width <= 2 * reach) {
+      std::memcpy(out, in, source.RowBytes());
+      continue;
+    }
+    std::memcpy(out, in, band);
+    for (int x = reach; x < width - reach; ++x) computePixel(in + 3 * x, out + 3 * x);
+    const std::size_t right = 3 * std::size_t(width - reach);
+    std::memcpy(out + right, in + right, band);
+  }
+  return result;
+}
