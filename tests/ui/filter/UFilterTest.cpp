@@ -2,36 +2,17 @@
 // lists, clicking the buttons. The accepted template is read back through GetMatrix.
 #include "UFilter.h"
 
-#include <QAbstractItemView>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTest>
+#include <QApplication>
 #include <gtest/gtest.h>
 
+#include "DialogInput.h"
 #include "Presets.h"
 #include "ScriptedDialogs.h"
 
-// Readable failures for QString values.
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-
 namespace {
 
-using TRows = std::vector<std::vector<int>>;
+using namespace dialog_input;
 using TGridTexts = std::vector<std::vector<QString>>;
-
-TRows Rows(const TMatrix<int>& matrix) {
-  TRows rows(matrix.Size(), std::vector<int>(matrix.Size()));
-  for (int r = 0; r < matrix.Size(); ++r)
-    for (int c = 0; c < matrix.Size(); ++c) rows[r][c] = matrix.At(r, c);
-  return rows;
-}
-
-QLineEdit* Cell(TForm2& form, int row, int column) {
-  auto* cell = form.findChild<QLineEdit*>(QStringLiteral("Edit_%1%2").arg(row).arg(column));
-  EXPECT_NE(cell, nullptr);
-  return cell;
-}
 
 TGridTexts GridTexts(TForm2& form) {
   TGridTexts texts(7, std::vector<QString>(7));
@@ -49,33 +30,6 @@ TGridTexts GridShowing(const TRows& rows) {
       texts[i + offset][j + offset] = QString::number(rows[i][j]);
   return texts;
 }
-
-QComboBox* TypeList(TForm2& form) { return form.findChild<QComboBox*>("ComboBoxType"); }
-QComboBox* SizeList(TForm2& form) { return form.findChild<QComboBox*>("ComboBoxDimention"); }
-QPushButton* Button(TForm2& form, const char* name) {
-  auto* button = form.findChild<QPushButton*>(name);
-  EXPECT_NE(button, nullptr);
-  return button;
-}
-
-// Opens the list and clicks the item, as a user picks it.
-void Pick(QComboBox* list, const QString& text) {
-  const int index = list->findText(text);
-  ASSERT_GE(index, 0) << text.toStdString();
-  list->showPopup();
-  QAbstractItemView* view = list->view();
-  const QRect item = view->visualRect(view->model()->index(index, 0));
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
-  ASSERT_FALSE(view->isVisible());
-}
-
-// Replaces the list's text by typing (ASCII only: QTest types Latin-1 keys).
-void Type(QComboBox* list, const QString& text) {
-  list->lineEdit()->selectAll();
-  QTest::keyClicks(list->lineEdit(), text);
-}
-
-void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
 // Shows the form modally through the dialogs in use; true when it ended with OK.
 bool RunModal(TForm2& form, const std::function<void(QDialog&)>& script) {
@@ -175,7 +129,7 @@ TEST_P(TForm2PresetTest, PickingTypeAndSizeShowsThePresetAndAcceptReadsIt) {
     Pick(SizeList(form), p.Size);
     EXPECT_EQ(GridTexts(form), GridShowing(preset));
     EXPECT_EQ(Rows(form.GetMatrix()), preset);  // loading sets FMatrix already
-    Click(Button(form, "BitBtn1"));
+    Accept(form);
   });
   EXPECT_TRUE(accepted);
   EXPECT_EQ(Rows(form.GetMatrix()), preset);
@@ -215,7 +169,7 @@ TEST(TForm2Test, AnySizeTextButThreeAndFiveReadsSevenBySeven) {
   const bool accepted = RunModal(form, [&](QDialog&) {
     Pick(SizeList(form), "7*7");
     Type(SizeList(form), "9*9");
-    Click(Button(form, "BitBtn1"));
+    Accept(form);
   });
   EXPECT_TRUE(accepted);
   EXPECT_EQ(SizeList(form)->currentText(), "9*9");
@@ -230,7 +184,7 @@ TEST(TForm2Test, TypedSizeTextDoesNotReloadTheGrid) {
     Cell(form, 0, 0)->setFocus();                                 // and leaving it
     EXPECT_EQ(GridTexts(form), GridShowing(Ones3));
     EXPECT_EQ(form.result(), QDialog::Rejected);  // Enter did not accept either
-    Click(Button(form, "BitBtn1"));
+    Accept(form);
   });
   EXPECT_TRUE(accepted);
   EXPECT_EQ(Rows(form.GetMatrix()), (TRows{{0, 0, 0, 0, 0},
@@ -256,7 +210,7 @@ TEST(TForm2Test, ClearThenAcceptReadsZeros) {
     Pick(SizeList(form), "5*5");
     Click(Button(form, "BitBtnClearMatrix"));
     EXPECT_EQ(GridTexts(form), GridShowing({{0}}));
-    Click(Button(form, "BitBtn1"));
+    Accept(form);
   });
   EXPECT_TRUE(accepted);
   EXPECT_EQ(Rows(form.GetMatrix()), TRows(5, std::vector<int>(5, 0)));
@@ -268,12 +222,9 @@ TEST(TForm2Test, TypedCellsOfTheBlockAreReadAndCellsOutsideItIgnored) {
     for (const auto& [r, c, text] : std::vector<std::tuple<int, int, QString>>{
              {2, 2, "-7"}, {3, 4, " 2147483647"}, {4, 3, "-2147483648"},  // the block
              {0, 0, "x"}, {1, 3, ""}, {5, 5, "1.5"}, {6, 0, "99"}}) {   // outside it
-      QLineEdit* cell = Cell(form, r, c);
-      cell->selectAll();
-      QTest::keyClick(cell, Qt::Key_Backspace);
-      QTest::keyClicks(cell, text);
+      Type(Cell(form, r, c), text);
     }
-    Click(Button(form, "BitBtn1"));
+    Accept(form);
   });
   EXPECT_TRUE(accepted);
   EXPECT_EQ(Rows(form.GetMatrix()),
@@ -307,13 +258,13 @@ TEST_P(TForm2BadCellTest, ShowsTheConversionErrorKeepsTheDialogOpenAndTheMatrix)
   dialogs.ExpectModal([&](QDialog& dialog) {
     Pick(TypeList(form), QStringLiteral("平滑"));  // FMatrix: the 3 x 3 smooth preset
     Cell(form, 4, 2)->setText(bad);
-    Click(Button(form, "BitBtn1"));
+    Accept(form);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(Rows(form.GetMatrix()), (TRows{{1, 2, 1}, {2, 4, 2}, {1, 2, 1}}));
     // The user corrects the cell and accepts again.
     Cell(form, 4, 2)->setText("5");
-    Click(Button(form, "BitBtn1"));
+    Accept(form);
   });
   dialogs.ExpectError(QStringLiteral("“%1”").arg(bad));
   // The error comes while the dialog runs: queue it behind the modal form.
