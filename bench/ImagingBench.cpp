@@ -1,0 +1,125 @@
+// Every operation as the program calls it, the result's allocation included, on one photo
+// per size. Real time (page faults count), median of three repetitions.
+#include "ImagingBench.h"
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Convolve.h"
+#include "Equalize.h"
+#include "Gray.h"
+#include "Histogram.h"
+#include "Median.h"
+#include "Photo.h"
+#include "Presets.h"
+#include "Stretch.h"
+
+namespace {
+
+struct TOperation {
+  TBenchRow Row;
+  std::function<void(const TBitmap&)> Run;
+};
+
+TMatrix<int> Preset(std::string_view type, int side) { return *PresetMatrix(type, side); }
+
+// A typed template with negative weights (so the divisor is n*n), zeros and a heavy centre.
+TMatrix<int> TypedTemplate(int side) {
+  TMatrix<int> matrix(side);
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c) matrix.SetAt(r, c, (r * 7 + c * 3) % 5 - 1);
+  matrix.SetAt(side / 2, side / 2, 2 * side * side);
+  return matrix;
+}
+
+TMatrix<int> AllOnes(int side) {
+  TMatrix<int> matrix(side);
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c) matrix.SetAt(r, c, 1);
+  return matrix;
+}
+
+std::vector<TOperation> Operations() {
+  std::vector<TOperation> operations;
+  auto add = [&](std::string name, double target, std::function<void(const TBitmap&)> run) {
+    operations.push_back({{std::move(name), target}, std::move(run)});
+  };
+  add("MakeGrayBitmap", 1.5,
+      [](const TBitmap& photo) { benchmark::DoNotOptimize(MakeGrayBitmap(photo)); });
+  add("CountGrayLevels", 1.5,
+      [](const TBitmap& photo) { benchmark::DoNotOptimize(CountGrayLevels(photo)); });
+  add("DrawHistogram", 1.5, [](const TBitmap& photo) {
+    TBitmap plot(HistogramPlotWidth, HistogramPlotHeight);
+    DrawHistogram(photo, plot);
+    benchmark::DoNotOptimize(plot);
+  });
+  add("EqualizeBitmap", 3.0,
+      [](const TBitmap& photo) { benchmark::DoNotOptimize(EqualizeBitmap(photo)); });
+  add("StretchBitmap", 1.5, [](const TBitmap& photo) {
+    benchmark::DoNotOptimize(StretchBitmap(photo, BuildStretchTable(100, 50, 200, 220)));
+  });
+  const double convolveTargets[] = {8, 16, 30};
+  for (int i = 0; i < 3; ++i) {
+    const int side = 3 + 2 * i;
+    const std::string size = std::to_string(side) + "x" + std::to_string(side);
+    struct {
+      const char* Name;
+      TMatrix<int> Matrix;
+    } templates[] = {{"blur", Preset(PresetTypeBlur, side)},
+                     {"smooth", Preset(PresetTypeSmooth, side)},
+                     {"typed", TypedTemplate(side)}};
+    for (auto& [name, matrix] : templates)
+      add("ConvolveBitmap " + size + " " + name, convolveTargets[i],
+          [matrix = matrix](const TBitmap& photo) {
+            benchmark::DoNotOptimize(ConvolveBitmap(photo, matrix));
+          });
+  }
+  auto median = [&](std::string name, double target, TMatrix<int> matrix) {
+    add("MedianBitmap " + name, target, [matrix = std::move(matrix)](const TBitmap& photo) {
+      benchmark::DoNotOptimize(MedianBitmap(photo, matrix));
+    });
+  };
+  median("3x3 full", 2.0, Preset(PresetTypeMedian, 3));
+  median("5x5 diamond", 6.0, Preset(PresetTypeMedian, 5));
+  median("7x7 cross", 6.0, Preset(PresetTypeMedian, 7));
+  median("7x7 full (typed)", 40.0, AllOnes(7));
+  return operations;
+}
+
+}  // namespace
+
+std::vector<TBenchRow> RegisterImagingBenchmarks() {
+  const std::vector<TOperation> operations = Operations();
+  auto configure = [](benchmark::internal::Benchmark* benchmark) {
+    benchmark->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(0.1)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+  };
+  for (const TPhotoSize& size : PhotoSizes) {
+    const std::string suffix = std::string("/") + size.Name;
+    configure(benchmark::RegisterBenchmark(
+        (FloorName + suffix).c_str(), [size](benchmark::State& state) {
+          const TBitmap& photo = Photo(size);
+          std::vector<std::uint8_t> buffer(photo.ByteCount(), 1);  // reused, already touched
+          for (auto _ : state) {
+            std::memcpy(buffer.data(), photo.Bits(), photo.ByteCount());
+            benchmark::ClobberMemory();
+          }
+        }));
+    for (const TOperation& operation : operations)
+      configure(benchmark::RegisterBenchmark(
+          (operation.Row.Operation + suffix).c_str(),
+          [size, run = operation.Run](benchmark::State& state) {
+            const TBitmap& photo = Photo(size);
+            for (auto _ : state) run(photo);
+          }));
+  }
+  std::vector<TBenchRow> rows{{FloorName, 0}};
+  for (const TOperation& operation : operations) rows.push_back(operation.Row);
+  return rows;
+}
