@@ -6,6 +6,7 @@
 #include "Canvas.h"
 #include "GrayTable.h"
 
+// Throws std::invalid_argument for a value outside 0..255: it would index past the table.
 TGrayTable BuildStretchTable(int r1, int s1, int r2, int s2);
 TBitmap StretchBitmap(const TBitmap& source, const TGrayTable& table);
 
