@@ -1,18 +1,10 @@
 #include "Gray.h"
 
-#include "GrayTable.h"
-
-namespace {
-
-constexpr TGrayTable IdentityTable() {
-  TGrayTable table{};
-  for (int i = 0; i < 256; ++i) table[i] = std::uint8_t(i);
-  return table;
-}
-
-}  // namespace
+#include "PointKernels.h"
 
 TBitmap MakeGrayBitmap(const TBitmap& source) {
-  static constexpr TGrayTable Identity = IdentityTable();
-  return MapGrayLevels(source, Identity);
+  TBitmap result(source.Width(), source.Height());
+  // Rows are packed (Bitmap.h), so the picture is one run of pixels.
+  GrayPixels(source.Bits(), result.Bits(), source.ByteCount() / 3);
+  return result;
 }

@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "Canvas.h"
+#include "PointKernels.h"
 
 THistogram CountGrayLevels(const TBitmap& bitmap) {
   THistogram histogram;
-  const std::uint8_t* p = bitmap.Bits();
-  const std::size_t pixels = std::size_t(bitmap.Width()) * std::size_t(bitmap.Height());
-  for (std::size_t i = 0; i < pixels; ++i, p += 3) ++histogram.Count[GrayLevelOf(p)];
+  CountGrayPixels(bitmap.Bits(), bitmap.ByteCount() / 3, histogram.Count);
   // The largest count at the end is the running maximum of the counting loop.
   histogram.Maximum = *std::max_element(histogram.Count.begin(), histogram.Count.end());
   return histogram;

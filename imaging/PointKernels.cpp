@@ -1,0 +1,252 @@
+#include "PointKernels.h"
+
+#include <cstring>
+
+#include "Bitmap.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "PointKernels.cpp"
+#include <hwy/foreach_target.h>  // compiles this file once per SIMD target
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace dipdesk::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Grey levels are counted into this many tables in turn, so that neighbouring pixels of the
+// same level do not wait for each other's increment.
+constexpr int CountTables = 8;
+
+#if HWY_TARGET != HWY_SCALAR
+
+// 32 pixels a step where vectors have 256 bits or more, else 16. The vectors stay at 256 bits
+// on AVX-512 too: the loops are bound by memory there already.
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+using D8 = hn::Full256<std::uint8_t>;
+constexpr bool TwoBlocks = true;
+#else
+using D8 = hn::Full128<std::uint8_t>;
+constexpr bool TwoBlocks = false;
+#endif
+using D16 = hn::RepartitionToWide<D8>;
+using V8 = hn::Vec<D8>;
+using V16 = hn::Vec<D16>;
+
+// GrayLevel = (9798 R + 19235 G + 3735 B) >> 15 in 16-bit lanes. Each weight is 128 a + f,
+// so the sum is 128 A + F with A = 76 R + 150 G + 29 B < 2^16 and F = 70 R + 35 G + 23 B
+// < 2^15, and (128 A + F) >> 15 = (A + (F >> 7)) >> 8, where A + (F >> 7) < 2^16 still.
+// The tests check every one of the 2^24 colours.
+struct TGreyWeights {
+  V16 A[3], F[3];  // red, green, blue
+
+  TGreyWeights() {
+    const D16 d16;
+    std::uint16_t w[6] = {76, 150, 29, 70, 35, 23};
+    // Hides the constants from GCC, which would otherwise turn each multiplication into a
+    // longer chain of shifts and adds.
+    asm("" : "+m"(w));
+    for (int c = 0; c < 3; ++c) {
+      A[c] = hn::Set(d16, w[c]);
+      F[c] = hn::Set(d16, w[3 + c]);
+    }
+  }
+};
+
+// The grey levels of the pixels whose channels are in b, g, r.
+HWY_INLINE V8 GreyLevels(const TGreyWeights& w, V8 b, V8 g, V8 r) {
+  const D8 d8;
+  const D16 d16;
+  auto sum = [&](V16 red, V16 green, V16 blue) {
+    const V16 a = hn::Add(hn::Add(hn::Mul(red, w.A[0]), hn::Mul(green, w.A[1])),
+                          hn::Mul(blue, w.A[2]));
+    const V16 f = hn::Add(hn::Add(hn::Mul(red, w.F[0]), hn::Mul(green, w.F[1])),
+                          hn::Mul(blue, w.F[2]));
+    return hn::Add(a, hn::ShiftRight<7>(f));  // the grey level is in the upper byte
+  };
+  // Even pixels from the lower byte of each 16-bit lane, odd pixels from the upper one.
+  const V16 lowByte = hn::Set(d16, 0x00FF);
+  const V16 b16 = hn::BitCast(d16, b), g16 = hn::BitCast(d16, g), r16 = hn::BitCast(d16, r);
+  const V16 even = sum(hn::And(r16, lowByte), hn::And(g16, lowByte), hn::And(b16, lowByte));
+  const V16 odd = sum(hn::ShiftRight<8>(r16), hn::ShiftRight<8>(g16), hn::ShiftRight<8>(b16));
+  return hn::BitCast(d8, hn::Or(hn::ShiftRight<8>(even), hn::AndNot(lowByte, odd)));
+}
+
+// Writes each byte of a vector three times: 16 pixels fill three 16-byte blocks, and each
+// output block takes its bytes from one input block.
+class TTripleStore {
+public:
+  TTripleStore() {
+    alignas(16) static constexpr std::uint8_t Index[48] = {
+        0,  0,  0,  1,  1,  1,  2,  2,  2,  3,  3,  3,  4,  4,  4,  5,
+        5,  5,  6,  6,  6,  7,  7,  7,  8,  8,  8,  9,  9,  9,  10, 10,
+        10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15};
+    const D8 d8;
+    if constexpr (TwoBlocks) {
+      const hn::Half<D8> dh;
+      const auto i0 = hn::Load(dh, Index), i1 = hn::Load(dh, Index + 16),
+                 i2 = hn::Load(dh, Index + 32);
+      FIndex[0] = hn::Combine(d8, i1, i0);
+      FIndex[1] = hn::Combine(d8, i0, i2);
+      FIndex[2] = hn::Combine(d8, i2, i1);
+    } else {
+      for (int i = 0; i < 3; ++i) FIndex[i] = hn::Load(d8, Index + 16 * i);
+    }
+  }
+
+  HWY_INLINE void Store(V8 v, std::uint8_t* out) const {
+    const D8 d8;
+    const std::size_t n = hn::Lanes(d8);
+    if constexpr (TwoBlocks) {
+      // Blocks 0 1 | 2 3 | 4 5 of the output come from input blocks 0 0 | 0 1 | 1 1.
+      hn::StoreU(hn::TableLookupBytes(hn::ConcatLowerLower(d8, v, v), FIndex[0]), d8, out);
+      hn::StoreU(hn::TableLookupBytes(v, FIndex[1]), d8, out + n);
+      hn::StoreU(hn::TableLookupBytes(hn::ConcatUpperUpper(d8, v, v), FIndex[2]), d8,
+                 out + 2 * n);
+    } else {
+      for (int i = 0; i < 3; ++i)
+        hn::StoreU(hn::TableLookupBytes(v, FIndex[i]), d8, out + i * n);
+    }
+  }
+
+private:
+  V8 FIndex[3];
+};
+
+// table[v] for each byte v: sixteen 16-entry lookups by the low four bits, then a binary
+// choice among them by each of the upper four bits.
+class TTableLookup {
+public:
+  explicit TTableLookup(const TGrayTable& table) {
+    const D8 d8;
+    for (int k = 0; k < 16; ++k) FPart[k] = hn::LoadDup128(d8, table.data() + 16 * k);
+  }
+
+  HWY_INLINE V8 operator()(V8 v) const {
+    const D8 d8;
+    const V8 low = hn::And(v, hn::Set(d8, 15));
+    V8 level[8];
+    const auto bit4 = hn::TestBit(v, hn::Set(d8, 16));
+    for (int k = 0; k < 8; ++k)
+      level[k] = hn::IfThenElse(bit4, hn::TableLookupBytes(FPart[2 * k + 1], low),
+                                hn::TableLookupBytes(FPart[2 * k], low));
+    const auto bit5 = hn::TestBit(v, hn::Set(d8, 32));
+    for (int k = 0; k < 4; ++k) level[k] = hn::IfThenElse(bit5, level[2 * k + 1], level[2 * k]);
+    const auto bit6 = hn::TestBit(v, hn::Set(d8, 64));
+    for (int k = 0; k < 2; ++k) level[k] = hn::IfThenElse(bit6, level[2 * k + 1], level[2 * k]);
+    return hn::IfThenElse(hn::TestBit(v, hn::Set(d8, 128)), level[1], level[0]);
+  }
+
+private:
+  V8 FPart[16];
+};
+
+#endif  // HWY_TARGET != HWY_SCALAR
+
+void GrayRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT out,
+             std::size_t pixels) {
+  std::size_t i = 0;
+#if HWY_TARGET != HWY_SCALAR
+  const D8 d8;
+  const std::size_t n = hn::Lanes(d8);
+  const TGreyWeights weights;
+  const TTripleStore triple;
+  for (; i + n <= pixels; i += n) {
+    V8 b, g, r;
+    hn::LoadInterleaved3(d8, in + 3 * i, b, g, r);
+    triple.Store(GreyLevels(weights, b, g, r), out + 3 * i);
+  }
+#endif
+  for (; i < pixels; ++i) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = GrayLevelOf(in + 3 * i);
+}
+
+void MapGrayRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT out,
+                std::size_t pixels, const TGrayTable& table) {
+  std::size_t i = 0;
+#if HWY_TARGET != HWY_SCALAR
+  const D8 d8;
+  const std::size_t n = hn::Lanes(d8);
+  const TGreyWeights weights;
+  const TTripleStore triple;
+  const TTableLookup lookup(table);
+  for (; i + n <= pixels; i += n) {
+    V8 b, g, r;
+    hn::LoadInterleaved3(d8, in + 3 * i, b, g, r);
+    triple.Store(lookup(GreyLevels(weights, b, g, r)), out + 3 * i);
+  }
+#endif
+  for (; i < pixels; ++i)
+    out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = table[GrayLevelOf(in + 3 * i)];
+}
+
+// Grey levels of a run of pixels, one byte each.
+void GreyLevelRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT levels,
+                  std::size_t pixels) {
+  std::size_t i = 0;
+#if HWY_TARGET != HWY_SCALAR
+  const D8 d8;
+  const std::size_t n = hn::Lanes(d8);
+  const TGreyWeights weights;
+  for (; i + n <= pixels; i += n) {
+    V8 b, g, r;
+    hn::LoadInterleaved3(d8, in + 3 * i, b, g, r);
+    hn::StoreU(GreyLevels(weights, b, g, r), d8, levels + i);
+  }
+#endif
+  for (; i < pixels; ++i) levels[i] = std::uint8_t(GrayLevelOf(in + 3 * i));
+}
+
+void CountGrayRun(const std::uint8_t* HWY_RESTRICT in, std::size_t pixels,
+                  std::array<std::int32_t, 256>& counts) {
+  std::uint32_t tables[CountTables][256] = {};
+  // Levels a chunk at a time, then counted from there: the loads of the counting loop would
+  // stall on the vector stores if they followed right behind them.
+  constexpr std::size_t Chunk = 4096;
+  alignas(64) std::uint8_t levels[Chunk];
+  for (std::size_t start = 0; start < pixels; start += Chunk) {
+    const std::size_t count = pixels - start < Chunk ? pixels - start : Chunk;
+    GreyLevelRun(in + 3 * start, levels, count);
+    std::size_t i = 0;
+    for (; i + CountTables <= count; i += CountTables) {
+      std::uint64_t eight;
+      std::memcpy(&eight, levels + i, sizeof eight);
+      ++tables[0][eight & 255];
+      ++tables[1][(eight >> 8) & 255];
+      ++tables[2][(eight >> 16) & 255];
+      ++tables[3][(eight >> 24) & 255];
+      ++tables[4][(eight >> 32) & 255];
+      ++tables[5][(eight >> 40) & 255];
+      ++tables[6][(eight >> 48) & 255];
+      ++tables[7][eight >> 56];
+    }
+    for (; i < count; ++i) ++tables[0][levels[i]];
+  }
+  for (int level = 0; level < 256; ++level)
+    for (int t = 0; t < CountTables; ++t) counts[level] += std::int32_t(tables[t][level]);
+}
+
+}  // namespace dipdesk::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace dipdesk {
+
+HWY_EXPORT(GrayRun);
+HWY_EXPORT(MapGrayRun);
+HWY_EXPORT(CountGrayRun);
+
+}  // namespace dipdesk
+
+void GrayPixels(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels) {
+  HWY_DYNAMIC_DISPATCH(dipdesk::GrayRun)(in, out, pixels);
+}
+
+void MapGrayPixels(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels,
+                   const TGrayTable& table) {
+  HWY_DYNAMIC_DISPATCH(dipdesk::MapGrayRun)(in, out, pixels, table);
+}
+
+void CountGrayPixels(const std::uint8_t* in, std::size_t pixels,
+                     std::array<std::int32_t, 256>& counts) {
+  HWY_DYNAMIC_DISPATCH(dipdesk::CountGrayRun)(in, pixels, counts);
+}
+#endif

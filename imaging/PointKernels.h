@@ -1,0 +1,21 @@
+// The inner loops of the point operations: one pass over a run of packed pixels (Bitmap.h),
+// vectorised with Google Highway and dispatched at run time to the best the CPU offers.
+// Every loop gives exactly the bytes of the plain per-pixel formula.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "GrayTable.h"
+
+// Each pixel's GrayLevel, written to all three channels of `out`.
+void GrayPixels(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels);
+
+// table[GrayLevel] of each pixel, written to all three channels of `out`.
+void MapGrayPixels(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels,
+                   const TGrayTable& table);
+
+// Adds one to counts[GrayLevel] for each pixel.
+void CountGrayPixels(const std::uint8_t* in, std::size_t pixels,
+                     std::array<std::int32_t, 256>& counts);

@@ -1,0 +1,71 @@
+// The vectorised point operations on every SIMD target this binary carries (the CPU runs
+// the best one; the others serve older CPUs), over every one of the 2^24 colours and over
+// the odd sizes whose vector tails differ.
+#include <hwy/targets.h>
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "Gray.h"
+#include "GrayTable.h"
+#include "Histogram.h"
+#include "Reference.h"
+
+namespace {
+
+// 4096 x 4096 pixels: colour i at pixel i.
+const TBitmap& EveryColour() {
+  static const TBitmap bitmap = [] {
+    TBitmap colours(4096, 4096);
+    std::uint8_t* p = colours.Bits();
+    for (std::uint32_t i = 0; i < (1u << 24); ++i, p += 3) {
+      p[0] = std::uint8_t(i);
+      p[1] = std::uint8_t(i >> 8);
+      p[2] = std::uint8_t(i >> 16);
+    }
+    return colours;
+  }();
+  return bitmap;
+}
+
+TGrayTable ScrambledTable() {
+  TGrayTable table;
+  for (int i = 0; i < 256; ++i) table[i] = std::uint8_t(i * 167 + 13);
+  return table;
+}
+
+class PointKernels : public testing::TestWithParam<std::int64_t> {
+protected:
+  void SetUp() override { hwy::SetSupportedTargetsForTest(GetParam()); }
+  void TearDown() override { hwy::SetSupportedTargetsForTest(0); }  // back to the CPU's own
+};
+
+TEST_P(PointKernels, EveryColourMatchesTheReference) {
+  const TBitmap& colours = EveryColour();
+  EXPECT_EQ(MakeGrayBitmap(colours), Ref::MakeGray(colours));
+  EXPECT_EQ(MapGrayLevels(colours, ScrambledTable()),
+            Ref::MapThroughTable(colours, ScrambledTable()));
+  const THistogram counted = CountGrayLevels(colours), expected = Ref::CountGrayLevels(colours);
+  EXPECT_EQ(counted.Count, expected.Count);
+  EXPECT_EQ(counted.Maximum, expected.Maximum);
+}
+
+TEST_P(PointKernels, OddSizesMatchTheReference) {
+  std::uint32_t seed = 7;
+  for (const TSize& size : TestSizes) {
+    SCOPED_TRACE(testing::Message() << size.Width << "x" << size.Height);
+    const TBitmap source = RandomBitmap(size.Width, size.Height, seed++);
+    EXPECT_EQ(MakeGrayBitmap(source), Ref::MakeGray(source));
+    EXPECT_EQ(MapGrayLevels(source, ScrambledTable()),
+              Ref::MapThroughTable(source, ScrambledTable()));
+    EXPECT_EQ(CountGrayLevels(source).Count, Ref::CountGrayLevels(source).Count);
+  }
+}
+
+std::string TargetName(const testing::TestParamInfo<std::int64_t>& info) {
+  return hwy::TargetName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTarget, PointKernels,
+                         testing::ValuesIn(hwy::SupportedAndGeneratedTargets()), TargetName);
+
+}  // namespace
