@@ -21,6 +21,7 @@ test: build
 
 bench: build
 	$(BUILD)/bench/dipdesk-bench
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/dipdesk-gui-bench
 
 clean:
 	rm -rf $(BUILD)
