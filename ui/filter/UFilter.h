@@ -1,6 +1,6 @@
 // TForm2, the template dialog: the user picks a preset type and size, which loads the preset
 // into a 7 x 7 grid of cells, may change any cell, and accepts. Accepting reads the centred
-// block of the chosen side into FMatrix.
+// block of the chosen side into FMatrix. Face colour and font are the main window's (UMain.cpp).
 #pragma once
 
 #include <array>

@@ -2,6 +2,7 @@
 // listing and the refusal answered by them, the result pages read back.
 #include <random>
 
+#include <QAbstractButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -64,8 +65,10 @@ protected:
   const TBitmap& PictureOf(int index) {
     return form.ImageOfPage(static_cast<TTabSheet*>(Pages()->widget(index)))->Picture();
   }
-  void Press() { QTest::mouseClick(form.findChild<QAbstractButton*>("SpeedButtonSetMatrix"),
-                                   Qt::LeftButton); }
+  void ClickOperation(const char* button) {
+    QTest::mouseClick(form.findChild<QAbstractButton*>(button), Qt::LeftButton);
+  }
+  void Press() { ClickOperation("SpeedButtonSetMatrix"); }
   // The template dialog of the next press, worked by `script`: a dialog of this window.
   void ExpectDialog(const std::function<void(QDialog&)>& script) {
     dialogs.ExpectModal([this, script](QDialog& dialog) {
@@ -190,7 +193,7 @@ TEST_P(FilterPresetTest, FiltersTheActivePageIntoANewPage) {
   const TCommandCase& p = GetParam();
   const TMatrix<int> preset = Preset(p.Type, p.Side);
   // The active page is a grey result page, so the filter must read it, not the source.
-  QTest::mouseClick(form.findChild<QAbstractButton*>("SpeedButtonGray"), Qt::LeftButton);
+  ClickOperation("SpeedButtonGray");
   ASSERT_EQ(Pages()->currentIndex(), 1);
   const TBitmap active = PictureOf(1);
 
