@@ -1,20 +1,15 @@
 // dipdesk: the main window and its event loop.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 #include "Guard.h"
+#include "Translation.h"
 #include "UMain.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("dipdesk"));
 
-  // Qt's own texts in Chinese, so the standard buttons read 是/否/取消.
-  QTranslator qtTexts;
-  if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                   QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&qtTexts);
+  InstallQtChineseTranslation();
 
   try {
     TForm1 form;

@@ -1,0 +1,15 @@
+// GoogleTest main for the GUI tests: real widgets on the platform CTest names (offscreen), with
+// Qt's Chinese translation loaded as in the program, so standard buttons read as users see them.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include "Translation.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  // Listing the tests (CTest's discovery at build time) needs no widgets and no display.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  QApplication app(argc, argv);
+  InstallQtChineseTranslation();
+  return RUN_ALL_TESTS();
+}
