@@ -1,8 +1,269 @@
+// The weighted-average filter works on whole vectors of bytes. Rows are packed BGR and every
+// template offset is a whole number of pixels, so output byte i of a row is the weighted sum
+// of bytes of its own channel at fixed distances from i: one SIMD lane per byte.
+//
+// The exact result is trunc(S / d) mod 256 of the 64-bit sum S (Convolve.h). Where the range
+// of S over all pictures, 255 * (sum of the negative weights) .. 255 * (sum of the positive
+// ones), fits 16 bits, sums are formed in 16-bit lanes: products and sums modulo 2^16 give S
+// modulo 2^16, which is S itself when its range fits. The division is a multiplication by a
+// constant proven exact for that range. Otherwise the 64-bit sums are formed per pixel.
+// A template of one positive weight everywhere is a box: running column sums, and the same
+// quotient, since (w * B) / (w * n * n) = B / (n * n).
+
 #include "Convolve.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "TemplateFilter.h"
+
+#ifndef DIPDESK_CONVOLVE_ONCE
+#define DIPDESK_CONVOLVE_ONCE
+
+namespace {
+
+// floor(s / d) for 0 <= s <= MaxDividend < 2^16 as (s * Multiplier) >> (16 + Shift), or as
+// s >> Shift when d is a power of two (Multiplier 0).
+struct TExactDivision {
+  std::uint16_t Multiplier;
+  int Shift;
+};
+
+// With k = 16 + shift, m = ceil(2^k / d) and e = m*d - 2^k (0 <= e < d), s*m / 2^k is
+// s/d + s*e / (d * 2^k). s/d is at most (d-1)/d above an integer, so adding less than 1/d
+// cannot carry it past the next one: the floor is exact for all s <= max when max * e < 2^k.
+// The smallest shift whose multiplier fits 16 bits and passes; none for some divisors above
+// 185, which then take the 64-bit sums.
+std::optional<TExactDivision> FindExactDivision(std::int64_t divisor, std::int64_t maxDividend) {
+  if ((divisor & (divisor - 1)) == 0) {
+    int shift = 0;
+    while ((std::int64_t(1) << shift) < divisor) ++shift;
+    return TExactDivision{0, shift};
+  }
+  for (int shift = 0; shift < 16; ++shift) {
+    const std::int64_t power = std::int64_t(1) << (16 + shift);
+    const std::int64_t multiplier = (power + divisor - 1) / divisor;
+    if (multiplier > 0xFFFF) break;
+    if (maxDividend * (multiplier * divisor - power) < power)
+      return TExactDivision{std::uint16_t(multiplier), shift};
+  }
+  return std::nullopt;
+}
+
+// How a template's sums are formed.
+struct TConvolvePlan {
+  enum { Box, Narrow, Wide } Kind;
+  bool Signed;  // Narrow: some weight is negative, sums are signed 16-bit
+  TExactDivision Division;
+};
+
+TConvolvePlan PlanFor(const TMatrix<int>& matrix, std::int64_t divisor) {
+  const int n = matrix.Size();
+  std::int64_t positive = 0, negative = 0;
+  bool uniform = true;
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c) {
+      const int w = matrix.At(r, c);
+      (w < 0 ? negative : positive) += w;
+      uniform = uniform && w == matrix.At(0, 0);
+    }
+  const std::int64_t cells = std::int64_t(n) * n;
+  if (uniform && matrix.At(0, 0) > 0 && 255 * cells <= 0xFFFF)
+    if (const auto division = FindExactDivision(cells, 255 * cells))
+      return {TConvolvePlan::Box, false, *division};
+  if (negative == 0 && 255 * positive <= 0xFFFF) {
+    if (const auto division = FindExactDivision(divisor, 255 * positive))
+      return {TConvolvePlan::Narrow, false, *division};
+  } else if (negative < 0 && 255 * positive <= 0x7FFF && 255 * negative >= -0x8000) {
+    // The magnitude is divided, and the quotient given the sign of S afterwards.
+    if (const auto division = FindExactDivision(divisor, std::max(255 * positive, -255 * negative)))
+      return {TConvolvePlan::Narrow, true, *division};
+  }
+  return {TConvolvePlan::Wide, false, {}};
+}
+
+// A non-zero template cell for the 16-bit sums: its row 0..n-1, its byte offset from the first
+// interior pixel of a row, and its weight modulo 2^16.
+struct TNarrowTap {
+  int Row;
+  std::ptrdiff_t Offset;
+  std::uint16_t Weight;
+};
+
+std::vector<TNarrowTap> NarrowTaps(const TMatrix<int>& matrix) {
+  std::vector<TNarrowTap> taps;
+  const int n = matrix.Size();
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c)
+      if (const int w = matrix.At(r, c); w != 0)
+        taps.push_back({r, 3 * std::ptrdiff_t(c), std::uint16_t(unsigned(w))});
+  return taps;
+}
+
+}  // namespace
+
+#endif  // DIPDESK_CONVOLVE_ONCE
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "Convolve.cpp"
+// The kernels hold vectors in arrays, which SVE's sizeless vectors cannot be; ARM gets NEON.
+#define HWY_DISABLED_TARGETS (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128)
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "RowVectors-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace dipdesk::HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+namespace {
+
+using D16 = hn::ScalableTag<std::uint16_t>;
+
+// trunc(S / d) mod 256 from S mod 2^16 in each lane, written as bytes.
+template <bool Signed, class D>
+HWY_INLINE void StoreQuotients(D d, hn::Vec<D> sums, const TExactDivision& division,
+                               std::uint8_t* out) {
+  using V = hn::Vec<D>;
+  const hn::RebindToSigned<D> di;
+  const auto divide = [&](V s) {
+    if (division.Multiplier != 0) s = hn::MulHigh(s, hn::Set(d, division.Multiplier));
+    return hn::ShiftRightSame(s, division.Shift);
+  };
+  V quotients;
+  if constexpr (Signed) {
+    // Divide |S| and give the quotient S's sign back: truncation toward zero.
+    const V sign = hn::BitCast(d, hn::ShiftRight<15>(hn::BitCast(di, sums)));
+    const V magnitude = hn::Sub(hn::Xor(sums, sign), sign);
+    quotients = hn::Sub(hn::Xor(divide(magnitude), sign), sign);
+  } else {
+    quotients = divide(sums);
+  }
+  const hn::Rebind<std::uint8_t, D> d8;
+  const V lowByte = hn::And(quotients, hn::Set(d, 0x00FF));
+  hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di, lowByte)), d8, out);
+}
+
+// One interior row from the 16-bit sums of its taps. in[j] is byte 0 of tap j's samples.
+template <bool Signed>
+HWY_FLATTEN void NarrowRow(const std::uint8_t* const* in, const std::uint16_t* weights,
+                           std::size_t taps, const TExactDivision& division, std::uint8_t* out,
+                           std::size_t length) {
+  ForEachVector(D16(), length, [&](auto d, std::size_t i) {
+    const hn::Rebind<std::uint8_t, decltype(d)> d8;
+    auto sums = hn::Zero(d);
+    for (std::size_t j = 0; j < taps; ++j)
+      sums = hn::Add(sums, hn::Mul(hn::PromoteTo(d, hn::LoadU(d8, in[j] + i)),
+                                   hn::Set(d, weights[j])));
+    StoreQuotients<Signed>(d, sums, division, out + i);
+  });
+}
+
+std::optional<TBitmap> NarrowConvolve(const TBitmap& source, const TMatrix<int>& matrix,
+                                      const TConvolvePlan& plan) {
+  const int h = matrix.Size() / 2;
+  const std::size_t interior = source.RowBytes() - 6 * std::size_t(h);
+  const std::vector<TNarrowTap> taps = NarrowTaps(matrix);
+  std::vector<const std::uint8_t*> in(taps.size());
+  std::vector<std::uint16_t> weights(taps.size());
+  for (std::size_t j = 0; j < taps.size(); ++j) weights[j] = taps[j].Weight;
+  return FilterInterior(source, h, [&](int y, std::uint8_t* out) {
+    for (std::size_t j = 0; j < taps.size(); ++j)
+      in[j] = source.ScanLine(y + taps[j].Row - h) + taps[j].Offset;
+    if (plan.Signed)
+      NarrowRow<true>(in.data(), weights.data(), taps.size(), plan.Division, out + 3 * h,
+                      interior);
+    else
+      NarrowRow<false>(in.data(), weights.data(), taps.size(), plan.Division, out + 3 * h,
+                       interior);
+  });
+}
+
+// columns[i] += add[i] - remove[i] (remove may be null), over a whole row. In place, so the
+// vectors may not overlap: the rest goes lane by lane.
+HWY_FLATTEN void UpdateColumnSums(std::uint16_t* columns, const std::uint8_t* add,
+                                  const std::uint8_t* remove, std::size_t length) {
+  const D16 d;
+  const hn::Rebind<std::uint8_t, D16> d8;
+  std::size_t i = 0;
+  for (; i + hn::Lanes(d) <= length; i += hn::Lanes(d)) {
+    auto sums = hn::Add(hn::LoadU(d, columns + i), hn::PromoteTo(d, hn::LoadU(d8, add + i)));
+    if (remove) sums = hn::Sub(sums, hn::PromoteTo(d, hn::LoadU(d8, remove + i)));
+    hn::StoreU(sums, d, columns + i);
+  }
+  for (; i < length; ++i) columns[i] = std::uint16_t(columns[i] + add[i] - (remove ? remove[i] : 0));
+}
+
+// Interior byte i of a row: the sum of n column sums 3 bytes apart, starting at column i.
+HWY_FLATTEN void BoxRow(const std::uint16_t* columns, int n, const TExactDivision& division,
+                        std::uint8_t* out, std::size_t length) {
+  ForEachVector(D16(), length, [&](auto d, std::size_t i) {
+    auto sums = hn::Zero(d);
+    for (int c = 0; c < n; ++c) sums = hn::Add(sums, hn::LoadU(d, columns + i + 3 * c));
+    StoreQuotients<false>(d, sums, division, out + i);
+  });
+}
+
+std::optional<TBitmap> BoxConvolve(const TBitmap& source, int n,
+                                   const TExactDivision& division) {
+  const int h = n / 2;
+  const std::size_t rowBytes = source.RowBytes(), interior = rowBytes - 6 * std::size_t(h);
+  // Column sums over template rows y-h .. y-h+n-1, moved down one row per output row.
+  std::vector<std::uint16_t> columns(rowBytes, 0);
+  int first = -1;
+  return FilterInterior(source, h, [&](int y, std::uint8_t* out) {
+    if (first < 0) {
+      first = y;
+      for (int r = 0; r < n; ++r)
+        UpdateColumnSums(columns.data(), source.ScanLine(y - h + r), nullptr, rowBytes);
+    } else {
+      UpdateColumnSums(columns.data(), source.ScanLine(y - h + n - 1),
+                       source.ScanLine(y - h - 1), rowBytes);
+    }
+    BoxRow(columns.data(), n, division, out + 3 * h, interior);
+  });
+}
+
+// Any template: 64-bit sums per pixel.
+std::optional<TBitmap> WideConvolve(const TBitmap& source, const TMatrix<int>& matrix,
+                                    std::int64_t divisor) {
+  const int h = matrix.Size() / 2;
+  const std::vector<TTemplateTap> taps = NonZeroTaps(matrix, source.RowBytes());
+  return FilterInterior(source, h, [&](int y, std::uint8_t* out) {
+    const std::uint8_t* in = source.ScanLine(y);
+    for (std::size_t at = 3 * std::size_t(h); at < source.RowBytes() - 3 * std::size_t(h); ++at) {
+      std::int64_t sum = 0;
+      for (const TTemplateTap& tap : taps) sum += std::int64_t(tap.Weight) * in[std::ptrdiff_t(at) + tap.Offset];
+      // Division truncates toward zero; the low 8 bits are kept, so out-of-range values wrap.
+      out[at] = std::uint8_t(sum / divisor);
+    }
+  });
+}
+
+}  // namespace
+
+std::optional<TBitmap> Convolved(const TBitmap& source, const TMatrix<int>& matrix,
+                                 std::int64_t divisor) {
+  const TConvolvePlan plan = PlanFor(matrix, divisor);
+  switch (plan.Kind) {
+    case TConvolvePlan::Box: return BoxConvolve(source, matrix.Size(), plan.Division);
+    case TConvolvePlan::Narrow: return NarrowConvolve(source, matrix, plan);
+    case TConvolvePlan::Wide: break;
+  }
+  return WideConvolve(source, matrix, divisor);
+}
+
+}  // namespace dipdesk::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+namespace dipdesk {
+HWY_EXPORT(Convolved);
+}  // namespace dipdesk
 
 std::optional<TBitmap> ConvolveBitmap(const TBitmap& source, const TMatrix<int>& matrix) {
   const int n = matrix.Size();
@@ -16,19 +277,7 @@ std::optional<TBitmap> ConvolveBitmap(const TBitmap& source, const TMatrix<int>&
     }
   const std::int64_t divisor = anyNegative ? std::int64_t(n) * n : weightSum;
   if (divisor == 0) return std::nullopt;  // refused before anything is allocated
-
-  const std::vector<TTemplateTap> taps = NonZeroTaps(matrix, source.RowBytes());
-  return FilterInterior(source, n / 2, [&](const std::uint8_t* in, std::uint8_t* out) {
-    std::int64_t blue = 0, green = 0, red = 0;
-    for (const TTemplateTap& tap : taps) {
-      const std::uint8_t* p = in + tap.Offset;
-      blue += std::int64_t(tap.Weight) * p[0];
-      green += std::int64_t(tap.Weight) * p[1];
-      red += std::int64_t(tap.Weight) * p[2];
-    }
-    // Division truncates toward zero; the low 8 bits are kept, so out-of-range values wrap.
-    out[0] = std::uint8_t(blue / divisor);
-    out[1] = std::uint8_t(green / divisor);
-    out[2] = std::uint8_t(red / divisor);
-  });
+  return HWY_DYNAMIC_DISPATCH(dipdesk::Convolved)(source, matrix, divisor);
 }
+
+#endif  // HWY_ONCE

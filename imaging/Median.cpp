@@ -1,25 +1,310 @@
+// The median filter works on whole vectors of bytes. Rows are packed BGR and every template
+// offset is a whole number of pixels, so output byte i of a row depends only on bytes of the
+// same channel at fixed distances from i: one SIMD lane per byte, nothing to unpack.
+//
+// A sample is the low 8 bits of w * value; for a weight other than 1 a row of such bytes is
+// made once per output row. Then, by template:
+//  - a full 3x3, 5x5 or 7x7 square of one weight: each column of n samples is sorted once and
+//    shared by the n pixels that use it, and a merge network picks the median of n sorted
+//    columns;
+//  - at most 16 samples: a selection network in registers;
+//  - up to 255 samples: the median bit by bit, counting the samples below each candidate;
+//  - more (only templates wider than 15): per pixel.
+// Every way gives entry k/2 of the sorted samples, so all give the same bytes.
+
 #include "Median.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
+#include "SortingNetwork.h"
 #include "TemplateFilter.h"
+
+#ifndef DIPDESK_MEDIAN_ONCE
+#define DIPDESK_MEDIAN_ONCE
+
+namespace {
+
+// A selected template cell: its row 0..n-1, its byte offset from the first interior pixel of
+// a row, and the low 8 bits of its weight (all that a sample keeps of it).
+struct TSampleTap {
+  int Row;
+  std::ptrdiff_t Offset;
+  std::uint8_t Weight;
+};
+
+std::vector<TSampleTap> SampleTaps(const TMatrix<int>& matrix) {
+  std::vector<TSampleTap> taps;
+  const int n = matrix.Size();
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c)
+      if (const int w = matrix.At(r, c); w != 0)
+        taps.push_back({r, 3 * std::ptrdiff_t(c), std::uint8_t(unsigned(w))});
+  return taps;
+}
+
+// The side (3, 5 or 7) of a template whose every cell selects a sample of one weight, else 0.
+int UniformSquareSide(const TMatrix<int>& matrix, const std::vector<TSampleTap>& taps) {
+  const int n = matrix.Size();
+  if ((n != 3 && n != 5 && n != 7) || taps.size() != std::size_t(n * n)) return 0;
+  for (const TSampleTap& tap : taps)
+    if (tap.Weight != taps[0].Weight) return 0;
+  return n;
+}
+
+// The rows of samples an output row reads: for template row r and weight w, the source row
+// itself when w is 1, else a row of w * value bytes made for this output row.
+class TSampleRows {
+public:
+  TSampleRows(const TBitmap& source, int reach, const std::vector<TSampleTap>& taps)
+      : FSource(source), FReach(reach) {
+    for (const TSampleTap& tap : taps)
+      if (tap.Weight != 1 && Find(tap.Row, tap.Weight) < 0)
+        FWeighted.push_back({tap.Row, tap.Weight});
+    FBytes.resize(FWeighted.size() * source.RowBytes());
+  }
+
+  // weigh(source row, weight, bytes, length) for every weighted row that output row y reads.
+  template <class Weigh>
+  void Prepare(int y, const Weigh& weigh) {
+    for (std::size_t i = 0; i < FWeighted.size(); ++i)
+      weigh(FSource.ScanLine(y + FWeighted[i].first - FReach), FWeighted[i].second,
+            FBytes.data() + i * FSource.RowBytes(), FSource.RowBytes());
+  }
+  // Byte 0 of the samples of template row `row` and weight `weight` after Prepare(y).
+  const std::uint8_t* Row(int y, int row, std::uint8_t weight) const {
+    if (weight == 1) return FSource.ScanLine(y + row - FReach);
+    return FBytes.data() + std::size_t(Find(row, weight)) * FSource.RowBytes();
+  }
+
+private:
+  int Find(int row, std::uint8_t weight) const {
+    for (std::size_t i = 0; i < FWeighted.size(); ++i)
+      if (FWeighted[i] == std::pair(row, weight)) return int(i);
+    return -1;
+  }
+
+  const TBitmap& FSource;
+  const int FReach;
+  std::vector<std::pair<int, std::uint8_t>> FWeighted;
+  std::vector<std::uint8_t> FBytes;
+};
+
+}  // namespace
+
+#endif  // DIPDESK_MEDIAN_ONCE
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "Median.cpp"
+// The kernels hold vectors in arrays, which SVE's sizeless vectors cannot be; ARM gets NEON.
+#define HWY_DISABLED_TARGETS (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128)
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "RowVectors-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace dipdesk::HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+namespace {
+
+template <TCompare Step, class V>
+HWY_INLINE void Compare(V* v) {
+  const V lo = v[Step.Lo], hi = v[Step.Hi];
+  if constexpr (Step.Kind != TCompareKind::MaxOnly) v[Step.Lo] = hn::Min(lo, hi);
+  if constexpr (Step.Kind != TCompareKind::MinOnly) v[Step.Hi] = hn::Max(lo, hi);
+}
+
+template <const auto& Network, class V>
+HWY_INLINE void Apply(V* v) {
+  [v]<std::size_t... I>(std::index_sequence<I...>) {
+    (Compare<Network.Steps[I]>(v), ...);
+  }(std::make_index_sequence<std::size_t(Network.Count)>{});
+}
+
+// The low 8 bits of weight * value for every byte of a row.
+void WeighRow(const std::uint8_t* in, std::uint8_t weight, std::uint8_t* out,
+              std::size_t length) {
+  const hn::ScalableTag<std::uint16_t> d16;
+  const hn::Rebind<std::uint8_t, decltype(d16)> d8;
+  const auto w = hn::Set(d16, weight), lowByte = hn::Set(d16, 0x00FF);
+  std::size_t i = 0;
+  for (; i + hn::Lanes(d16) <= length; i += hn::Lanes(d16)) {
+    const auto product = hn::And(hn::Mul(hn::PromoteTo(d16, hn::LoadU(d8, in + i)), w), lowByte);
+    hn::StoreU(hn::DemoteTo(d8, hn::BitCast(hn::RebindToSigned<decltype(d16)>(), product)), d8,
+               out + i);
+  }
+  for (; i < length; ++i) out[i] = std::uint8_t(weight * in[i]);
+}
+
+// Output byte i = entry K/2 of samples[0..K)[i], by a selection network.
+template <int K>
+HWY_FLATTEN void NetworkMedianRow(const std::uint8_t* const* samples, std::uint8_t* out,
+                                  std::size_t length) {
+  static constexpr auto& Network = CompactMergeNetwork<1, K, K / 2>;
+  // Local copies: the stores below cannot change them, so they stay in registers.
+  std::array<const std::uint8_t*, K> in;
+  std::copy_n(samples, K, in.begin());
+  ForEachVector(hn::ScalableTag<std::uint8_t>(), length, [&](auto d, std::size_t i) {
+    hn::Vec<decltype(d)> v[K];
+    for (int j = 0; j < K; ++j) v[j] = hn::LoadU(d, in[j] + i);
+    Apply<Network>(v);
+    hn::StoreU(v[Network.RankAt[K / 2]], d, out + i);
+  });
+}
+
+using TNetworkMedianRow = void (*)(const std::uint8_t* const*, std::uint8_t*, std::size_t);
+template <std::size_t... K>
+constexpr std::array<TNetworkMedianRow, sizeof...(K)> NetworkMedianRows(
+    std::index_sequence<K...>) {
+  return {&NetworkMedianRow<int(K) + 1>...};
+}
+constexpr int MaxNetworkSamples = 16;
+
+// Entry k/2 bit by bit from the top: a candidate bit stays when at most k/2 samples lie below
+// the candidate. Counts fit a byte for k <= 255.
+HWY_FLATTEN void CountingMedianRow(const std::uint8_t* const* samples, std::size_t k, std::uint8_t* out,
+                       std::size_t length) {
+  ForEachVector(hn::ScalableTag<std::uint8_t>(), length, [&](auto d, std::size_t i) {
+    const auto atMostHalf = hn::Set(d, std::uint8_t(k / 2 + 1));
+    auto median = hn::Zero(d);
+    for (int bit = 128; bit != 0; bit >>= 1) {
+      const auto candidate = hn::Or(median, hn::Set(d, std::uint8_t(bit)));
+      auto below = hn::Zero(d);
+      for (std::size_t j = 0; j < k; ++j)  // a true mask is all ones: subtracting counts one
+        below = hn::Sub(below, hn::VecFromMask(d, hn::Lt(hn::LoadU(d, samples[j] + i), candidate)));
+      median = hn::IfThenElse(hn::Lt(below, atMostHalf), candidate, median);
+    }
+    hn::StoreU(median, d, out + i);
+  });
+}
+
+// Sorts the N samples of every column of a row: ranks[q][i] is rank q of rows[0..N)[i].
+template <int N>
+HWY_FLATTEN void SortColumns(const std::uint8_t* const* rows, std::uint8_t* const* ranks,
+                             std::size_t length) {
+  static constexpr auto& Network = CompactMergeNetwork<1, N, -1>;
+  std::array<const std::uint8_t*, N> in;  // local copies, as above
+  std::array<std::uint8_t*, N> sorted;
+  std::copy_n(rows, N, in.begin());
+  std::copy_n(ranks, N, sorted.begin());
+  ForEachVector(hn::ScalableTag<std::uint8_t>(), length, [&](auto d, std::size_t i) {
+    hn::Vec<decltype(d)> v[N];
+    for (int r = 0; r < N; ++r) v[r] = hn::LoadU(d, in[r] + i);
+    Apply<Network>(v);
+    for (int q = 0; q < N; ++q) hn::StoreU(v[Network.RankAt[q]], d, sorted[q] + i);
+  });
+}
+
+// The median of the N sorted columns that interior byte i reads, columns 3 bytes apart.
+template <int N>
+HWY_FLATTEN void SortedColumnsMedianRow(const std::uint8_t* const* ranks, std::uint8_t* out,
+                            std::size_t length) {
+  static constexpr auto& Network = []() -> auto& {
+    if constexpr (N == 3) return SortedColumnsMedianOf9;
+    else return CompactMergeNetwork<N, N, N * N / 2>;
+  }();
+  std::array<const std::uint8_t*, N> sorted;  // local copies, as above
+  std::copy_n(ranks, N, sorted.begin());
+  ForEachVector(hn::ScalableTag<std::uint8_t>(), length, [&](auto d, std::size_t i) {
+    hn::Vec<decltype(d)> v[N * N];
+    for (int c = 0; c < N; ++c)
+      for (int q = 0; q < N; ++q) v[c * N + q] = hn::LoadU(d, sorted[q] + i + 3 * c);
+    Apply<Network>(v);
+    hn::StoreU(v[Network.RankAt[N * N / 2]], d, out + i);
+  });
+}
+
+template <int N>
+TBitmap SortedColumnsMedian(const TBitmap& source, const std::vector<TSampleTap>& taps) {
+  constexpr int h = N / 2;
+  // Columns are sorted a block at a time, so that the sorted ranks are still in the first-level
+  // cache when the medians read them.
+  constexpr std::size_t Block = 2048, Margin = 6 * h;
+  const std::size_t interior = source.RowBytes() - Margin;
+  TSampleRows samples(source, h, taps);
+  std::vector<std::uint8_t> rankBytes(N * (2 * Block + Margin));
+  std::uint8_t* ranks[N];
+  for (int q = 0; q < N; ++q) ranks[q] = rankBytes.data() + q * (2 * Block + Margin);
+  return FilterInterior(source, h, [&](int y, std::uint8_t* out) {
+    samples.Prepare(y, WeighRow);
+    const std::uint8_t* rows[N];
+    for (int r = 0; r < N; ++r) rows[r] = samples.Row(y, r, taps[0].Weight);
+    for (std::size_t begin = 0; begin < interior;) {
+      // The last block takes the rest, so that no block is shorter than a vector.
+      const std::size_t length = interior - begin < 2 * Block ? interior - begin : Block;
+      const std::uint8_t* blockRows[N];
+      for (int r = 0; r < N; ++r) blockRows[r] = rows[r] + begin;
+      SortColumns<N>(blockRows, ranks, length + Margin);
+      SortedColumnsMedianRow<N>(ranks, out + 3 * h + begin, length);
+      begin += length;
+    }
+  });
+}
+
+TBitmap TapsMedian(const TBitmap& source, int h, const std::vector<TSampleTap>& taps) {
+  static constexpr auto NetworkRows =
+      NetworkMedianRows(std::make_index_sequence<MaxNetworkSamples>{});
+  const std::size_t interior = source.RowBytes() - 6 * std::size_t(h), k = taps.size();
+  TSampleRows samples(source, h, taps);
+  std::vector<const std::uint8_t*> pointers(k);
+  return FilterInterior(source, h, [&](int y, std::uint8_t* out) {
+    samples.Prepare(y, WeighRow);
+    for (std::size_t j = 0; j < k; ++j)
+      pointers[j] = samples.Row(y, taps[j].Row, taps[j].Weight) + taps[j].Offset;
+    if (k <= std::size_t(MaxNetworkSamples))
+      NetworkRows[k - 1](pointers.data(), out + 3 * h, interior);
+    else
+      CountingMedianRow(pointers.data(), k, out + 3 * h, interior);
+  });
+}
+
+}  // namespace
+
+TBitmap MedianFiltered(const TBitmap& source, const TMatrix<int>& matrix) {
+  const std::vector<TSampleTap> taps = SampleTaps(matrix);
+  switch (UniformSquareSide(matrix, taps)) {
+    case 3: return SortedColumnsMedian<3>(source, taps);
+    case 5: return SortedColumnsMedian<5>(source, taps);
+    case 7: return SortedColumnsMedian<7>(source, taps);
+  }
+  return TapsMedian(source, matrix.Size() / 2, taps);
+}
+
+}  // namespace dipdesk::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+namespace dipdesk {
+HWY_EXPORT(MedianFiltered);
+}  // namespace dipdesk
 
 TBitmap MedianBitmap(const TBitmap& source, const TMatrix<int>& matrix) {
   const std::vector<TTemplateTap> taps = NonZeroTaps(matrix, source.RowBytes());
   if (taps.empty()) return source;  // no sample anywhere: every pixel keeps its value
+  if (taps.size() <= 255) return HWY_DYNAMIC_DISPATCH(dipdesk::MedianFiltered)(source, matrix);
 
+  // Templates wider than 15: per pixel.
   const std::size_t k = taps.size(), middle = k / 2;  // the upper median for even k
   std::vector<std::uint8_t> samples(k);
-  return FilterInterior(source, matrix.Size() / 2, [&](const std::uint8_t* in, std::uint8_t* out) {
-    // Channels are taken apart: an output pixel may mix the blue of one neighbour with the
-    // red of another.
-    for (int channel = 0; channel < 3; ++channel) {
-      for (std::size_t t = 0; t < k; ++t)
-        // Low 8 bits of w * value, in unsigned arithmetic so that no weight can overflow.
-        samples[t] = std::uint8_t(unsigned(taps[t].Weight) * in[taps[t].Offset + channel]);
-      std::nth_element(samples.begin(), samples.begin() + middle, samples.end());
-      out[channel] = samples[middle];
-    }
+  const int h = matrix.Size() / 2;
+  return FilterInterior(source, h, [&](int y, std::uint8_t* out) {
+    const std::uint8_t* in = source.ScanLine(y);
+    for (int x = h; x < source.Width() - h; ++x)
+      for (int channel = 0; channel < 3; ++channel) {
+        const std::size_t at = 3 * std::size_t(x) + std::size_t(channel);
+        for (std::size_t t = 0; t < k; ++t)
+          samples[t] = std::uint8_t(unsigned(taps[t].Weight) * in[std::ptrdiff_t(at) + taps[t].Offset]);
+        std::nth_element(samples.begin(), samples.begin() + std::ptrdiff_t(middle), samples.end());
+        out[at] = samples[middle];
+      }
   });
 }
+
+#endif  // HWY_ONCE

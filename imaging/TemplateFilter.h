@@ -27,11 +27,12 @@ inline std::vector<TTemplateTap> NonZeroTaps(const TMatrix<int>& matrix, std::si
   return taps;
 }
 
-// A new bitmap whose pixels at least `reach` away from every edge are computePixel(source
-// pixel, result pixel) and whose border band is a copy of the source. A picture too small for
-// any interior pixel is copied whole, so nothing outside it is ever read.
-template <class ComputePixel>
-TBitmap FilterInterior(const TBitmap& source, int reach, ComputePixel computePixel) {
+// A new bitmap whose interior rows come from computeRow(y, out) and whose border band is a copy
+// of the source. computeRow writes the interior pixels h <= x < W-h of row y, that is bytes
+// 3h .. 3(W-h) of `out`; the rest of the row is already copied. A picture too small for any
+// interior pixel is copied whole, so nothing outside it is ever read.
+template <class ComputeRow>
+TBitmap FilterInterior(const TBitmap& source, int reach, ComputeRow computeRow) {
   const int width = source.Width(), height = source.Height();
   TBitmap result(width, height);
   if (source.Empty()) return result;
@@ -44,9 +45,9 @@ TBitmap FilterInterior(const TBitmap& source, int reach, ComputePixel computePix
       continue;
     }
     std::memcpy(out, in, band);
-    for (int x = reach; x < width - reach; ++x) computePixel(in + 3 * x, out + 3 * x);
     const std::size_t right = 3 * std::size_t(width - reach);
     std::memcpy(out + right, in + right, band);
+    computeRow(y, out);
   }
   return result;
 }
