@@ -2,11 +2,12 @@
 // template offset is a whole number of pixels, so output byte i of a row is the weighted sum
 // of bytes of its own channel at fixed distances from i: one SIMD lane per byte.
 //
-// The exact result is trunc(S / d) mod 256 of the 64-bit sum S (Convolve.h). Where the range
-// of S over all pictures, 255 * (sum of the negative weights) .. 255 * (sum of the positive
-// ones), fits 16 bits, sums are formed in 16-bit lanes: products and sums modulo 2^16 give S
-// modulo 2^16, which is S itself when its range fits. The division is a multiplication by a
-// constant proven exact for that range. Otherwise the 64-bit sums are formed per pixel.
+// The exact result is trunc(S / d) mod 256 of the 64-bit sum S (Convolve.h). Over all
+// pictures S lies in 255 * (sum of the negative weights) .. 255 * (sum of the positive ones).
+// Where that range spans at most 2^16 values, the sums are formed in 16-bit lanes as
+// T = S - (lowest S), modulo 2^16: products and sums modulo 2^16 are exact modulo 2^16, and T
+// is then S's distance from the bottom of the range itself. The division is a multiplication
+// by a constant proven exact for the range. Otherwise the 64-bit sums are formed per pixel.
 // A template of one positive weight everywhere is a box: running column sums, and the same
 // quotient, since (w * B) / (w * n * n) = B / (n * n).
 
@@ -54,7 +55,7 @@ std::optional<TExactDivision> FindExactDivision(std::int64_t divisor, std::int64
 // How a template's sums are formed.
 struct TConvolvePlan {
   enum { Box, Narrow, Wide } Kind;
-  bool Signed;  // Narrow: some weight is negative, sums are signed 16-bit
+  std::uint16_t Offset;  // Narrow: -(lowest S), where the 16-bit sums start
   TExactDivision Division;
 };
 
@@ -71,16 +72,13 @@ TConvolvePlan PlanFor(const TMatrix<int>& matrix, std::int64_t divisor) {
   const std::int64_t cells = std::int64_t(n) * n;
   if (uniform && matrix.At(0, 0) > 0 && 255 * cells <= 0xFFFF)
     if (const auto division = FindExactDivision(cells, 255 * cells))
-      return {TConvolvePlan::Box, false, *division};
-  if (negative == 0 && 255 * positive <= 0xFFFF) {
-    if (const auto division = FindExactDivision(divisor, 255 * positive))
-      return {TConvolvePlan::Narrow, false, *division};
-  } else if (negative < 0 && 255 * positive <= 0x7FFF && 255 * negative >= -0x8000) {
-    // The magnitude is divided, and the quotient given the sign of S afterwards.
-    if (const auto division = FindExactDivision(divisor, std::max(255 * positive, -255 * negative)))
-      return {TConvolvePlan::Narrow, true, *division};
-  }
-  return {TConvolvePlan::Wide, false, {}};
+      return {TConvolvePlan::Box, 0, *division};
+  const std::int64_t highest = 255 * positive, offset = -255 * negative;
+  if (highest + offset <= 0xFFFF)
+    // |S| is divided, and the quotient given S's sign afterwards.
+    if (const auto division = FindExactDivision(divisor, std::max(highest, offset)))
+      return {TConvolvePlan::Narrow, std::uint16_t(offset), *division};
+  return {TConvolvePlan::Wide, 0, {}};
 }
 
 // A non-zero template cell for the 16-bit sums: its row 0..n-1, its byte offset from the first
@@ -123,42 +121,43 @@ namespace {
 
 using D16 = hn::ScalableTag<std::uint16_t>;
 
-// trunc(S / d) mod 256 from S mod 2^16 in each lane, written as bytes.
+// trunc(S / d) mod 256 from T = S + offset in each lane (0 <= T < 2^16), written as bytes.
+// Signed: the offset may be non-zero.
 template <bool Signed, class D>
-HWY_INLINE void StoreQuotients(D d, hn::Vec<D> sums, const TExactDivision& division,
-                               std::uint8_t* out) {
+HWY_INLINE void StoreQuotients(D d, hn::Vec<D> sums, std::uint16_t offset,
+                               const TExactDivision& division, std::uint8_t* out) {
   using V = hn::Vec<D>;
-  const hn::RebindToSigned<D> di;
   const auto divide = [&](V s) {
     if (division.Multiplier != 0) s = hn::MulHigh(s, hn::Set(d, division.Multiplier));
     return hn::ShiftRightSame(s, division.Shift);
   };
   V quotients;
   if constexpr (Signed) {
-    // Divide |S| and give the quotient S's sign back: truncation toward zero.
-    const V sign = hn::BitCast(d, hn::ShiftRight<15>(hn::BitCast(di, sums)));
-    const V magnitude = hn::Sub(hn::Xor(sums, sign), sign);
-    quotients = hn::Sub(hn::Xor(divide(magnitude), sign), sign);
+    // S >= 0: |S| = T - offset, else |S| = offset - T; the other difference saturates to 0,
+    // whose quotient is 0. So trunc(S / d) = |S| / d with S's sign.
+    const V o = hn::Set(d, offset);
+    quotients = hn::Sub(divide(hn::SaturatedSub(sums, o)), divide(hn::SaturatedSub(o, sums)));
   } else {
     quotients = divide(sums);
   }
   const hn::Rebind<std::uint8_t, D> d8;
   const V lowByte = hn::And(quotients, hn::Set(d, 0x00FF));
-  hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di, lowByte)), d8, out);
+  hn::StoreU(hn::DemoteTo(d8, hn::BitCast(hn::RebindToSigned<D>(), lowByte)), d8, out);
 }
 
 // One interior row from the 16-bit sums of its taps. in[j] is byte 0 of tap j's samples.
 template <bool Signed>
 HWY_FLATTEN void NarrowRow(const std::uint8_t* const* in, const std::uint16_t* weights,
-                           std::size_t taps, const TExactDivision& division, std::uint8_t* out,
+                           std::size_t taps, std::uint16_t offset,
+                           const TExactDivision& division, std::uint8_t* out,
                            std::size_t length) {
   ForEachVector(D16(), length, [&](auto d, std::size_t i) {
     const hn::Rebind<std::uint8_t, decltype(d)> d8;
-    auto sums = hn::Zero(d);
+    auto sums = hn::Set(d, offset);
     for (std::size_t j = 0; j < taps; ++j)
       sums = hn::Add(sums, hn::Mul(hn::PromoteTo(d, hn::LoadU(d8, in[j] + i)),
                                    hn::Set(d, weights[j])));
-    StoreQuotients<Signed>(d, sums, division, out + i);
+    StoreQuotients<Signed>(d, sums, offset, division, out + i);
   });
 }
 
@@ -173,11 +172,11 @@ std::optional<TBitmap> NarrowConvolve(const TBitmap& source, const TMatrix<int>&
   return FilterInterior(source, h, [&](int y, std::uint8_t* out) {
     for (std::size_t j = 0; j < taps.size(); ++j)
       in[j] = source.ScanLine(y + taps[j].Row - h) + taps[j].Offset;
-    if (plan.Signed)
-      NarrowRow<true>(in.data(), weights.data(), taps.size(), plan.Division, out + 3 * h,
-                      interior);
+    if (plan.Offset != 0)
+      NarrowRow<true>(in.data(), weights.data(), taps.size(), plan.Offset, plan.Division,
+                      out + 3 * h, interior);
     else
-      NarrowRow<false>(in.data(), weights.data(), taps.size(), plan.Division, out + 3 * h,
+      NarrowRow<false>(in.data(), weights.data(), taps.size(), 0, plan.Division, out + 3 * h,
                        interior);
   });
 }
@@ -203,7 +202,7 @@ HWY_FLATTEN void BoxRow(const std::uint16_t* columns, int n, const TExactDivisio
   ForEachVector(D16(), length, [&](auto d, std::size_t i) {
     auto sums = hn::Zero(d);
     for (int c = 0; c < n; ++c) sums = hn::Add(sums, hn::LoadU(d, columns + i + 3 * c));
-    StoreQuotients<false>(d, sums, division, out + i);
+    StoreQuotients<false>(d, sums, 0, division, out + i);
   });
 }
 

@@ -1,6 +1,6 @@
 // The vectorised template filters on every SIMD target this binary carries, with templates
 // chosen to reach each way of computing them and each edge between two ways: box sums,
-// 16-bit sums at the limits of their range, divisors without an exact 16-bit multiplier,
+// 16-bit sums at the limits of their span, divisors without an exact 16-bit multiplier,
 // selection networks for every count up to 16, counting above, sorted columns of weighted
 // full squares, and the per-pixel paths beyond.
 #include <hwy/targets.h>
@@ -34,9 +34,11 @@ std::vector<TNamedMatrix> ConvolveKernelTemplates() {
       // 186 has no exact 16-bit multiplier for sums up to 255 * 186.
       {"divisor 186", Centred(178, 1)},
       {"divisor 185", Centred(177, 1)},
-      // Signed 16-bit sums: 255 * 128 = 32640 either way fits, 255 * 129 does not.
-      {"signed limit", Centred(128, -16)},
-      {"signed past limit", Centred(129, -16)},
+      // With negative weights the sums span 255 * (129 + 128) = 65535 values at most, so
+      // 130 at the centre no longer fits.
+      {"signed span 257", Centred(129, -16)},
+      {"signed span 258", Centred(130, -16)},
+      {"mostly negative", Centred(-200, 7)},
       {"one negative in 7", [] {
          TMatrix<int> m = Uniform(7, 2);
          m.SetAt(6, 0, -1);
