@@ -1,0 +1,192 @@
+// Writes the fuzz targets' seed corpora into the folder given, one subfolder a target: small
+// pictures of every kind the loader reads (each with a tail of parameter bytes, see
+// PictureFuzz.cpp), batch-tool command lines and grid cell texts.
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+namespace {
+
+using TBytes = std::vector<std::uint8_t>;
+
+void Le16(TBytes& b, std::uint32_t v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); }
+void Le32(TBytes& b, std::uint32_t v) {
+  Le16(b, v);
+  Le16(b, v >> 16);
+}
+
+// A BMP file: the file header, an info header of `headerSize` bytes (12 is the OS/2 core
+// header), bitfield masks when given, the palette and the pixel data as given.
+TBytes Bmp(int headerSize, int width, int height, int bits, std::uint32_t compression,
+           const TBytes& palette, const std::vector<std::uint32_t>& masks, const TBytes& pixels) {
+  TBytes info;
+  if (headerSize == 12) {
+    Le32(info, 12);
+    Le16(info, width);
+    Le16(info, height);
+    Le16(info, 1);
+    Le16(info, bits);
+  } else {
+    Le32(info, headerSize);
+    Le32(info, std::uint32_t(width));
+    Le32(info, std::uint32_t(height));
+    Le16(info, 1);
+    Le16(info, bits);
+    Le32(info, compression);
+    Le32(info, std::uint32_t(pixels.size()));
+    Le32(info, 2835);
+    Le32(info, 2835);
+    Le32(info, 0);
+    Le32(info, 0);
+    for (const std::uint32_t mask : masks) Le32(info, mask);
+    info.resize(headerSize, 0);
+  }
+  const bool masksAfterHeader = headerSize == 40 && !masks.empty();
+  if (masksAfterHeader) info.resize(40);
+  TBytes file = {'B', 'M'};
+  const std::uint32_t offset =
+      14 + std::uint32_t(headerSize) + (masksAfterHeader ? 4 * masks.size() : 0) + palette.size();
+  Le32(file, offset + std::uint32_t(pixels.size()));
+  Le32(file, 0);
+  Le32(file, offset);
+  file.insert(file.end(), info.begin(), info.end());
+  if (masksAfterHeader)
+    for (const std::uint32_t mask : masks) Le32(file, mask);
+  file.insert(file.end(), palette.begin(), palette.end());
+  file.insert(file.end(), pixels.begin(), pixels.end());
+  return file;
+}
+
+TBytes Palette(int entries, int entrySize) {
+  TBytes palette;
+  for (int i = 0; i < entries; ++i) {
+    palette.insert(palette.end(), {std::uint8_t(i * 40), std::uint8_t(255 - i * 30), std::uint8_t(i * 90)});
+    if (entrySize == 4) palette.push_back(0);
+  }
+  return palette;
+}
+
+TBytes Encoded(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, format)) std::fprintf(stderr, "fuzz-seeds: no %s writer\n", format);
+  return TBytes(bytes.begin(), bytes.end());
+}
+
+QImage Gradient(int width, int height, QImage::Format format) {
+  QImage image(width, height, QImage::Format_ARGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgba(x * 50, y * 60, (x + y) * 20, 128 + x));
+  return image.convertToFormat(format);
+}
+
+void Write(const QString& folder, const QString& name, const TBytes& bytes) {
+  QDir().mkpath(folder);
+  QFile file(folder + u'/' + name);
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
+    std::fprintf(stderr, "fuzz-seeds: cannot write %s\n", qPrintable(file.fileName()));
+}
+
+TBytes WithTail(TBytes file, const TBytes& tail) {
+  file.insert(file.end(), tail.begin(), tail.end());
+  return file;
+}
+
+void WritePictures(const QString& folder) {
+  // 24-bit, 2 x 2 bottom-up: rows padded to 4 bytes.
+  const TBytes rgb24 = Bmp(40, 2, 2, 24, 0, {}, {},
+                           {10, 20, 30, 40, 50, 60, 0, 0, 70, 80, 90, 100, 110, 120, 0, 0});
+  const struct {
+    const char* Name;
+    TBytes File;
+  } pictures[] = {
+      {"rgb24.bmp", rgb24},
+      {"top-down32-v5.bmp", Bmp(124, 2, -2, 32, 3, {}, {0xff0000, 0xff00, 0xff, 0xff000000},
+                                {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})},
+      {"bitfields565.bmp", Bmp(40, 3, 1, 16, 3, {}, {0xf800, 0x07e0, 0x001f},
+                               {0xff, 0xff, 0x1f, 0x00, 0xe0, 0x07, 0, 0})},
+      {"rgb555.bmp", Bmp(40, 1, 2, 16, 0, {}, {}, {0xff, 0x7f, 0, 0, 0x1f, 0x00, 0, 0})},
+      {"palette8.bmp", Bmp(40, 3, 2, 8, 0, Palette(4, 4), {}, {0, 1, 2, 0, 3, 2, 1, 0})},
+      {"palette4.bmp", Bmp(40, 3, 1, 4, 0, Palette(16, 4), {}, {0x12, 0xf0, 0, 0})},
+      {"palette1-core.bmp", Bmp(12, 9, 1, 1, 0, Palette(2, 3), {}, {0xa5, 0x80, 0, 0})},
+      {"rle8.bmp", Bmp(40, 4, 2, 8, 1, Palette(4, 4), {},
+                       {2, 1, 0, 3, 1, 2, 3, 0, 0, 0, 2, 1, 0, 1})},
+      {"rle4.bmp", Bmp(40, 5, 2, 4, 2, Palette(16, 4), {},
+                       {3, 0x12, 0, 3, 0x34, 0x50, 0, 0, 0, 2, 1, 1, 4, 0x67, 0, 1})},
+      {"picture.png", Encoded(Gradient(3, 2, QImage::Format_ARGB32), "PNG")},
+      {"grey.png", Encoded(Gradient(2, 3, QImage::Format_Grayscale8), "PNG")},
+      {"photo.jpg", Encoded(Gradient(8, 8, QImage::Format_RGB32), "JPEG")},
+      {"picture.ppm", Encoded(Gradient(2, 2, QImage::Format_RGB32), "PPM")},
+      {"picture.tif", Encoded(Gradient(2, 2, QImage::Format_RGB32), "TIFF")},
+      {"picture.webp", Encoded(Gradient(2, 2, QImage::Format_RGB32), "WEBP")},
+      {"icon.ico", Encoded(Gradient(2, 2, QImage::Format_ARGB32), "ICO")},
+      {"picture.xpm", Encoded(Gradient(2, 2, QImage::Format_Indexed8), "XPM")},
+      // A 1 x 1 GIF with a two-colour table.
+      {"pixel.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 255, 0, 0, 0, 0, 255,
+                     ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, ';'}},
+  };
+  std::mt19937 random(1);
+  TBytes randomTail(128);
+  for (std::uint8_t& b : randomTail) b = std::uint8_t(random());
+  for (const auto& picture : pictures)
+    Write(folder, QString::fromLatin1(picture.Name), WithTail(picture.File, randomTail));
+  // Tails whose every template cell is INT_MIN (3 x 3) or INT_MAX (5 x 5): see ConsumeTemplate.
+  Write(folder, QStringLiteral("rgb24-int-min.bmp"), WithTail(rgb24, TBytes(128, 3)));
+  Write(folder, QStringLiteral("rgb24-int-max.bmp"), WithTail(rgb24, TBytes(128, 4)));
+}
+
+// Command lines as CliArgsFuzz.cpp reads them: arguments separated by NUL bytes.
+void WriteCommandLines(const QString& folder) {
+  using namespace std::literals;
+  const std::string_view lines[] = {
+      "gray\0in.bmp\0out.bmp"sv,
+      "equalize\0in.bmp\0out.bmp"sv,
+      "histogram\0in.png\0out.bmp"sv,
+      "stretch\0" "100\0" "50\0" "200\0" "220\0in.bmp\0out.bmp"sv,
+      "filter\0blur\0" "3\0in.bmp\0out.bmp"sv,
+      "filter\0median\0" "7\0in.bmp\0out.bmp"sv,
+      "filter\0smooth\0--matrix\0" "1 2 1; 2 4 2; 1 2 1\0in.bmp\0out.bmp"sv,
+      "filter\0blur\0--matrix\0-2147483648 -2147483648 -2147483648; -2147483648 "
+      "-2147483648 -2147483648; -2147483648 -2147483648 -2147483648\0in\0out"sv,
+      "filter\0median\0--matrix\0" "2147483647 0 1; 0 2147483647 0; +1 0 -1\0in\0out"sv,
+      "filter\0blur\0--matrix\0" "0 0 0;0 0 0;0 0 0\0in\0out"sv,
+      "--help"sv,
+      "--version"sv,
+  };
+  int index = 0;
+  for (const std::string_view line : lines)
+    Write(folder, QStringLiteral("line%1").arg(index++), TBytes(line.begin(), line.end()));
+}
+
+void WriteCellTexts(const QString& folder) {
+  const char* const texts[] = {"0", "1", "-1", "12", " +7 ", "-2147483648", "2147483647",
+                               "2147483648", "-2147483649", "1.5", "1e3", "0x10", "", " ", "一"};
+  int index = 0;
+  for (const std::string text : texts) Write(folder, QStringLiteral("cell%1").arg(index++), TBytes(text.begin(), text.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz-seeds FOLDER\n");
+    return 2;
+  }
+  const QString folder = QString::fromLocal8Bit(argv[1]);
+  WritePictures(folder + QStringLiteral("/picture"));
+  WriteCommandLines(folder + QStringLiteral("/cli_args"));
+  WriteCellTexts(folder + QStringLiteral("/str_to_int"));
+  return 0;
+}
