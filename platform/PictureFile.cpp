@@ -37,13 +37,15 @@ QString Reason(const QString& errorString) {
 
 // Refuses a picture whose decoded pixels would pass the limit, before they are allocated.
 void CheckDecodeSize(const QString& path, qint64 width, qint64 height, int bytesPerPixel) {
-  const qint64 bytes = width * height * bytesPerPixel;
-  if (bytes <= DecodeLimitBytes) return;
+  // In floating point: two 31-bit sizes and the bytes a pixel overflow 64-bit integers, and
+  // every size near the limit is exact.
+  const double bytes = double(width) * double(height) * bytesPerPixel;
+  if (bytes <= double(DecodeLimitBytes)) return;
   Fail("open", path,
        QStringLiteral("the picture is %1 x %2 pixels, %3 GiB to decode; the limit is 1 GiB")
            .arg(width)
            .arg(height)
-           .arg(double(bytes) / (1 << 30), 0, 'f', 1));
+           .arg(bytes / (1 << 30), 0, 'f', 1));
 }
 
 // Keeps the decoders' own output off stderr while Qt reads a picture: Qt's image-io warnings

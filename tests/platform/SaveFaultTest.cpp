@@ -1,0 +1,47 @@
+// SavePicture onto a full disk, into a read-only folder and over a file whose folder has become
+// unwritable: an error that says why, and the existing file as it was.
+#include <algorithm>
+
+#include <QString>
+#include <gtest/gtest.h>
+
+#include "FaultFolders.h"
+#include "PictureFile.h"
+#include "TestFiles.h"
+
+namespace {
+
+class SaveFaultTest : public testing::TestWithParam<TFault> {};
+
+TEST_P(SaveFaultTest, FailsWithItsReasonAndLeavesTheFolderAsItWas) {
+  const std::string old = "the old picture";
+  const TFaultFolder folder(GetParam(), old);
+  if (!folder.SkipReason().empty()) GTEST_SKIP() << folder.SkipReason();
+  // Large enough that the failing writes are not only the final flush.
+  const TBitmap bitmap = RandomBitmap(300, 200, 11);
+
+  for (const std::string& path : {folder.Existing(), folder.NewFile()}) {
+    SCOPED_TRACE(path);
+    const std::string error = SaveError(bitmap, path);
+    const std::string start = "Cannot save \"" + path + "\": ";
+    EXPECT_EQ(error.substr(0, start.size()), start);
+    EXPECT_GT(error.size(), start.size()) << "no reason given";
+    if (GetParam() == TFault::FullDisk) {
+      EXPECT_EQ(error, start + "no space left on device");
+    }
+    EXPECT_EQ(folder.ExistingContents(), old);
+    EXPECT_EQ(folder.Entries(), QStringList{QStringLiteral("existing.bmp")});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SaveFaultTest,
+                         testing::Values(TFault::FullDisk, TFault::ReadOnlyFolder,
+                                         TFault::UnwritableFolder),
+                         [](const auto& info) {
+                           std::string name = FaultName(info.param);
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           std::erase(name, '-');
+                           return name;
+                         });
+
+}  // namespace

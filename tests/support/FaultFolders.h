@@ -1,0 +1,42 @@
+// Folders where saving fails, for the fault-injection tests: a full disk, a read-only folder and
+// a folder that has become unwritable while a file in it still is. The first two are a small
+// tmpfs mounted for the test, which needs root (CI runs as root); where the system does not
+// allow it, SkipReason() says why and the test skips.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+enum class TFault { FullDisk, ReadOnlyFolder, UnwritableFolder };
+
+const char* FaultName(TFault fault);
+
+class TFaultFolder {
+public:
+  // The folder holds one file, Existing(), with `contents`; then the fault sets in.
+  TFaultFolder(TFault fault, const std::string& contents);
+  ~TFaultFolder();
+  TFaultFolder(const TFaultFolder&) = delete;
+  TFaultFolder& operator=(const TFaultFolder&) = delete;
+
+  // Empty when the fault is in place.
+  const std::string& SkipReason() const { return FSkipReason; }
+
+  std::string Existing() const { return FFolder + "/existing.bmp"; }
+  std::string NewFile() const { return FFolder + "/new.bmp"; }
+  std::string ExistingContents() const;
+  // Every name in the folder, hidden ones too: a failed save leaves only Existing().
+  QStringList Entries() const;
+
+private:
+  bool Mount(const std::string& options);
+
+  TFault FFault;
+  QTemporaryDir FRoot;
+  std::string FMountPoint;  // empty when nothing is mounted
+  std::string FFolder;
+  std::string FSkipReason;
+};
