@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
@@ -17,31 +19,90 @@ namespace {
 // pages (Linux grants them to madvise'd memory by default).
 constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
 
-std::uint8_t* AllocateBits(std::size_t bytes) {
-  if (bytes == 0) return nullptr;
-  std::uint8_t* bits = nullptr;
-  if (bytes >= HugePageBytes) {
-    const std::size_t rounded = (bytes + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
-    bits = static_cast<std::uint8_t*>(std::aligned_alloc(HugePageBytes, rounded));
-#ifdef MADV_HUGEPAGE
-    if (bits) madvise(bits, rounded, MADV_HUGEPAGE);  // only a hint: small pages still work
-#endif
-  } else {
-    bits = static_cast<std::uint8_t*>(std::malloc(bytes));
+// Even eighteen faults cost some 3 ms for 36 MB, as much as a whole point operation, since the
+// kernel clears every new page. So the last few large blocks freed are kept, already touched,
+// and the next bitmap of the same size takes one: every result after the first of a photo's
+// size is spared the faults. Few and bounded, so closing pages still gives memory back.
+constexpr int KeptBlockCount = 4;
+constexpr std::size_t KeptBytesLimit = std::size_t(256) << 20;
+
+struct TKeptBlock {
+  std::uint8_t* Bits;
+  std::size_t Bytes;
+};
+
+// Oldest first. Plain data, so it outlives every static bitmap.
+constinit std::mutex KeptLock;
+constinit TKeptBlock Kept[KeptBlockCount] = {};
+constinit int KeptCount = 0;
+
+void Forget(int index) {
+  for (int i = index; i + 1 < KeptCount; ++i) Kept[i] = Kept[i + 1];
+  --KeptCount;
+}
+
+std::uint8_t* TakeKeptBlock(std::size_t bytes) {
+  const std::lock_guard<std::mutex> lock(KeptLock);
+  for (int i = KeptCount - 1; i >= 0; --i)
+    if (Kept[i].Bytes == bytes) {
+      std::uint8_t* const bits = Kept[i].Bits;
+      Forget(i);
+      return bits;
+    }
+  return nullptr;
+}
+
+// Keeps the block, freeing the oldest ones until both bounds hold. bytes <= KeptBytesLimit.
+void KeepBlock(std::uint8_t* bits, std::size_t bytes) {
+  std::uint8_t* dropped[KeptBlockCount];
+  int droppedCount = 0;
+  {
+    const std::lock_guard<std::mutex> lock(KeptLock);
+    std::size_t total = bytes;
+    for (int i = 0; i < KeptCount; ++i) total += Kept[i].Bytes;
+    while (KeptCount == KeptBlockCount || total > KeptBytesLimit) {
+      total -= Kept[0].Bytes;
+      dropped[droppedCount++] = Kept[0].Bits;
+      Forget(0);
+    }
+    Kept[KeptCount++] = {bits, bytes};
   }
+  for (int i = 0; i < droppedCount; ++i) std::free(dropped[i]);  // outside the lock
+}
+
+// The block and its size as the deleter keeps it: 0 for a small one.
+std::pair<std::uint8_t*, std::size_t> AllocateBits(std::size_t bytes) {
+  if (bytes == 0) return {nullptr, 0};
+  if (bytes < HugePageBytes) {
+    auto* bits = static_cast<std::uint8_t*>(std::malloc(bytes));
+    if (!bits) throw std::bad_alloc();
+    return {bits, 0};
+  }
+  const std::size_t rounded = (bytes + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
+  if (std::uint8_t* bits = TakeKeptBlock(rounded)) return {bits, rounded};
+  auto* bits = static_cast<std::uint8_t*>(std::aligned_alloc(HugePageBytes, rounded));
   if (!bits) throw std::bad_alloc();
-  return bits;
+#ifdef MADV_HUGEPAGE
+  madvise(bits, rounded, MADV_HUGEPAGE);  // only a hint: small pages still work
+#endif
+  return {bits, rounded};
 }
 
 }  // namespace
 
-void TBitmap::TFreeBits::operator()(std::uint8_t* bits) const { std::free(bits); }
+void TBitmap::TFreeBits::operator()(std::uint8_t* bits) const {
+  if (Bytes > 0 && Bytes <= KeptBytesLimit)
+    KeepBlock(bits, Bytes);
+  else
+    std::free(bits);
+}
 
 TBitmap::TBitmap(int width, int height) {
   if (width < 0 || height < 0) throw std::invalid_argument("bitmap size must not be negative");
   FWidth = width;
   FHeight = height;
-  FBits.reset(AllocateBits(ByteCount()));
+  const auto [bits, bytes] = AllocateBits(ByteCount());
+  FBits = decltype(FBits)(bits, TFreeBits{bytes});
 }
 
 TBitmap::TBitmap(const TBitmap& other) : TBitmap(other.FWidth, other.FHeight) {

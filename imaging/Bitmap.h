@@ -45,7 +45,9 @@ public:
   friend bool operator==(const TBitmap& a, const TBitmap& b);
 
 private:
+  // Frees the pixels, or keeps a large block for the next bitmap of its size (Bitmap.cpp).
   struct TFreeBits {
+    std::size_t Bytes;  // the block's size when it is a large one, else 0
     void operator()(std::uint8_t* bits) const;
   };
 
