@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <benchmark/benchmark.h>
@@ -117,6 +118,23 @@ void RegisterFilter(const std::string& name, std::function<void(QDialog&)> scrip
       ->Iterations(3);
 }
 
+// Painting the whole window over the 24 MP source page, as after an expose, and one scroll
+// step of that page: the view paints from the picture's own bytes, only the part in sight.
+void PaintPhotoPage(benchmark::State& state) {
+  TWindow& window = Window();
+  for (auto _ : state) window.Form.repaint();
+}
+
+void ScrollPhotoPage(benchmark::State& state) {
+  TWindow& window = Window();
+  QScrollBar* across = window.Form.ImageOfPage(window.Form.ActivePage())->horizontalScrollBar();
+  for (auto _ : state) {
+    across->triggerAction(across->value() < across->maximum() ? QAbstractSlider::SliderPageStepAdd
+                                                              : QAbstractSlider::SliderToMinimum);
+    window.Form.repaint();
+  }
+}
+
 QtMessageHandler StandardMessages = nullptr;
 
 // The offscreen platform says so for every modal dialog; nothing else is dropped.
@@ -160,6 +178,13 @@ int main(int argc, char** argv) {
   for (int r = 0; r < 7; ++r)
     for (int c = 0; c < 7; ++c) ones.SetAt(r, c, 1);
   RegisterFilter("7*7 中值, all 49 ones typed", TypeAllOnes7(), Listing(ones));
+
+  benchmark::RegisterBenchmark("paint the window over a 24 MP page", PaintPhotoPage)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("scroll a 24 MP page by a view's width", ScrollPhotoPage)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,19 +1,87 @@
 #include "ImageView.h"
 
+#include <QHelpEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
 
 #include "BitmapImage.h"
 
-TImageView::TImageView(QWidget* parent) : QWidget(parent) {}
+namespace {
 
-void TImageView::SetPicture(TBitmap picture) {
-  FShown = ToQImage(picture);
-  FPicture = std::move(picture);
-  update();
+// The picture at its own size inside the scroll area, so a widget point is a pixel position.
+class TPictureCanvas : public QWidget {
+public:
+  TPictureCanvas(TImageView* view, TBitmap* picture) : FView(view), FPicture(picture) {}
+
+protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (FPicture->Empty()) return;
+    // Wrapped, not copied; the raster engine converts only the exposed part.
+    const QImage shown = WrapAsQImage(*FPicture);
+    QPainter painter(this);
+    painter.drawImage(event->rect().topLeft(), shown, event->rect());
+  }
+
+  bool event(QEvent* event) override {
+    if (event->type() != QEvent::ToolTip || !FView->PixelTips()) return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QPoint pixel = help->pos();
+    if (pixel.x() < 0 || pixel.y() < 0 || pixel.x() >= FPicture->Width() ||
+        pixel.y() >= FPicture->Height()) {
+      QToolTip::hideText();
+      return true;
+    }
+    // Tied to this one pixel: moving on brings the next pixel's tip.
+    QToolTip::showText(help->globalPos(), PixelTip(*FPicture, pixel.x(), pixel.y()), this,
+                       QRect(pixel, QSize(1, 1)));
+    return true;
+  }
+
+private:
+  TImageView* FView;
+  TBitmap* FPicture;
+};
+
+}  // namespace
+
+TImageView::TImageView(QWidget* parent) : QScrollArea(parent) {
+  // Only the picture is drawn; around it the parent's background shows, as before scrolling.
+  setFrameShape(QFrame::NoFrame);
+  viewport()->setAutoFillBackground(false);
+  setAlignment(Qt::AlignCenter);
+  setFocusPolicy(Qt::ClickFocus);  // arrow keys scroll after a click; no stop on the tab chain
+  setWidget(new TPictureCanvas(this, &FPicture));
+  widget()->resize(0, 0);
+
+  for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+    connect(bar, &QScrollBar::rangeChanged, this, &TImageView::CentreWhileUntouched);
+    connect(bar, &QScrollBar::actionTriggered, this, [this] { FUntouched = false; });
+  }
 }
 
-void TImageView::paintEvent(QPaintEvent*) {
-  if (FShown.isNull()) return;
-  QPainter painter(this);
-  painter.drawImage((width() - FShown.width()) / 2, (height() - FShown.height()) / 2, FShown);
+void TImageView::SetPicture(TBitmap picture) {
+  FPicture = std::move(picture);
+  FUntouched = true;
+  widget()->resize(FPicture.Width(), FPicture.Height());
+  CentreWhileUntouched();
+  widget()->update();
+}
+
+void TImageView::CentreWhileUntouched() {
+  if (!FUntouched) return;
+  for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
+    bar->setValue((bar->minimum() + bar->maximum()) / 2);
+}
+
+QString PixelTip(const TBitmap& bitmap, int x, int y) {
+  const std::uint8_t* p = bitmap.ScanLine(y) + 3 * x;
+  return QStringLiteral("X = %1, Y = %2\nR = %3, G = %4, B = %5\n灰度 = %6")
+      .arg(x)
+      .arg(y)
+      .arg(p[2])
+      .arg(p[1])
+      .arg(p[0])
+      .arg(GrayLevelOf(p));
 }

@@ -1,13 +1,14 @@
-// The image control: holds a TBitmap (Bitmap.h) as its picture and shows it centred and
-// unscaled; a picture larger than the view shows its middle part.
+// The image control: holds a TBitmap (Bitmap.h) as its picture and shows it unscaled. A
+// picture that fits is centred; a larger one gets scroll bars and stays centred in the view
+// until the user scrolls. Painting reads the picture's own bytes: the view keeps no copy.
 #pragma once
 
-#include <QImage>
-#include <QWidget>
+#include <QScrollArea>
+#include <QString>
 
 #include "Bitmap.h"
 
-class TImageView : public QWidget {
+class TImageView : public QScrollArea {
   Q_OBJECT
 public:
   explicit TImageView(QWidget* parent = nullptr);
@@ -15,10 +16,17 @@ public:
   const TBitmap& Picture() const { return FPicture; }
   void SetPicture(TBitmap picture);
 
-protected:
-  void paintEvent(QPaintEvent* event) override;
+  // With pixel tips on, hovering over the picture shows PixelTip of the pixel under the mouse.
+  void SetPixelTips(bool on) { FPixelTips = on; }
+  bool PixelTips() const { return FPixelTips; }
 
 private:
+  void CentreWhileUntouched();
+
   TBitmap FPicture;
-  QImage FShown;  // FPicture converted once, not on every paint
+  bool FPixelTips = false;
+  bool FUntouched = true;  // no scrolling by the user since the picture was set
 };
+
+// "X = x, Y = y", then "R = .., G = .., B = ..", then "灰度 = " GrayLevel, one a line.
+QString PixelTip(const TBitmap& bitmap, int x, int y);

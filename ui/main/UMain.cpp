@@ -3,11 +3,14 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QKeySequence>
 #include <QScreen>
+#include <QShortcut>
 #include <QSpinBox>
 
 #include "Docking.h"
 #include "Guard.h"
+#include "ImageView.h"
 #include "ui_UMain.h"
 
 namespace {
@@ -50,7 +53,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
   }
   Dock(FSections[0].Content, TAlign::Client);
 
+  ui->ImageSource->SetPixelTips(true);
+  setAcceptDrops(true);
   ConnectHandlers();
+  ConnectShortcuts();
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }
@@ -85,6 +91,25 @@ void TForm1::ConnectHandlers() {
           [this] { Guarded([this] { PanelTableContextResize(); }); });
   connect(ui->PageControlImage, &QTabWidget::currentChanged, this,
           [this] { Guarded([this] { PageControlImageChange(); }); });
+}
+
+// The standard keys of the file commands do what their buttons do, and only while the button
+// can be pressed; the Quit keys ask to close the window, with its questions.
+void TForm1::ConnectShortcuts() {
+  const auto pressing = [this](QKeySequence::StandardKey key, QAbstractButton* button) {
+    connect(new QShortcut(key, this), &QShortcut::activated, button, &QAbstractButton::click);
+    button->setToolTip(QKeySequence(key).toString(QKeySequence::NativeText));
+  };
+  pressing(QKeySequence::Open, ui->SpeedButtonFileOpen);
+  pressing(QKeySequence::Save, ui->SpeedButtonSaveAs);
+  pressing(QKeySequence::Close, ui->SpeedButtonClose);
+
+  QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+  // Some platforms (the offscreen one among them) have no Quit keys of their own.
+  if (quitKeys.isEmpty()) quitKeys = {QKeySequence(Qt::CTRL | Qt::Key_Q)};
+  auto* quit = new QShortcut(this);
+  quit->setKeys(quitKeys);
+  connect(quit, &QShortcut::activated, this, &QWidget::close);
 }
 
 void TForm1::HeadPanelClick(QObject* sender) {

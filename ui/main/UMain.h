@@ -2,7 +2,7 @@
 // operation panel on the right. One class over several files, by command group:
 //   UMain.cpp         construction, the operation panel's sections, splitter, close request
 //   UMain_Pages.cpp   result pages
-//   UMain_File.cpp    file commands
+//   UMain_File.cpp    file commands, opening a file given on the command line or dropped
 //   UMain_Point.cpp   point operations (grey, equalise, stretch, histogram save)
 //   UMain_Filter.cpp  the filter command
 // Every handler runs through Guarded (Guard.h); every question and dialog goes through
@@ -21,6 +21,8 @@ namespace Ui {
 class TForm1;
 }
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class TImageView;
 class TPanel;
 class TTabSheet;
@@ -58,6 +60,8 @@ public:
 
   // File commands (UMain_File.cpp).
   void SpeedButtonFileOpenClick();
+  // "打开" with `path` already chosen: the command line's file and a dropped file.
+  void OpenFile(const QString& path);
   void SpeedButtonSaveAsClick();
   void SpeedButtonCloseClick();
   void FormCloseQuery(bool& canClose);
@@ -73,9 +77,14 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
   void ConnectHandlers();
+  void ConnectShortcuts();
+  // The picture at `path` into the source page, then the active page's histogram.
+  void LoadSource(const QString& path);
   // DrawHistogram of `bitmap` into ImageTable's picture.
   void PlotHistogram(const TBitmap& bitmap);
   void DestroyPage(TTabSheet* page);

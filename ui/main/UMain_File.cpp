@@ -1,5 +1,13 @@
 // File commands: open a picture into the source page, save the active page, close it, quit.
+// A file named on the command line or dropped onto the window opens as "打开" opens it.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+
+#include "BusyCursor.h"
 #include "Dialogs.h"
+#include "Guard.h"
 #include "ImageView.h"
 #include "PictureFile.h"
 #include "UMain.h"
@@ -9,8 +17,42 @@ void TForm1::SpeedButtonFileOpenClick() {
   if (!CloseUnsavedPages()) return;
   const std::optional<QString> path = Dialogs().OpenPictureFileName(this);
   if (!path) return;
-  ui->ImageSource->SetPicture(LoadPicture(path->toStdString()));
+  LoadSource(*path);
+}
+
+void TForm1::OpenFile(const QString& path) {
+  if (!CloseUnsavedPages()) return;
+  LoadSource(path);
+}
+
+void TForm1::LoadSource(const QString& path) {
+  const TBusyCursor busy;
+  ui->ImageSource->SetPicture(LoadPicture(path.toStdString()));
   PlotHistogram(ImageOfPage(ActivePage())->Picture());
+}
+
+namespace {
+
+// The one local file a drag carries, or an empty string.
+QString DroppedFile(const QMimeData* data) {
+  if (!data->hasUrls() || data->urls().size() != 1) return {};
+  const QUrl url = data->urls().constFirst();
+  return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const QString path = DroppedFile(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  // The drag ends first: the questions and the loading run after it, from the event loop,
+  // so the program the file came from is not left waiting for them.
+  QTimer::singleShot(0, this, [this, path] { Guarded([&] { OpenFile(path); }); });
 }
 
 void TForm1::SpeedButtonSaveAsClick() { SavePage(ActivePage()); }

@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 
+#include "BusyCursor.h"
 #include "Convolve.h"
 #include "Dialogs.h"
 #include "ImageView.h"
@@ -47,8 +48,11 @@ void TForm1::SpeedButtonSetMatrixClick() {
   TTabSheet* page = ActivePage();
   if (!NeedResultPage(page, operationName)) return;
   const TBitmap& source = ImageOfPage(page)->Picture();
-  std::optional<TBitmap> result =
-      median ? MedianBitmap(source, matrix) : ConvolveBitmap(source, matrix);
+  std::optional<TBitmap> result;
+  {
+    const TBusyCursor busy;
+    result = median ? MedianBitmap(source, matrix) : ConvolveBitmap(source, matrix);
+  }
   if (!result) {
     ShowMessage(QStringLiteral("所选矩阵元素不能全为零！"));
     return;

@@ -2,6 +2,7 @@
 // "->" and the operation's name; the page's Tag is its saved flag.
 #include <QSignalBlocker>
 
+#include "BusyCursor.h"
 #include "Dialogs.h"
 #include "Docking.h"
 #include "Histogram.h"
@@ -62,6 +63,7 @@ void TForm1::AddResultPage(TBitmap bitmap, const QString& operationName) {
   Anchor(panel, AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
   auto* view = new TImageView(panel);
   Dock(view, TAlign::Client);
+  view->SetPixelTips(true);
   view->SetPicture(std::move(bitmap));
 
   {
@@ -85,7 +87,10 @@ void TForm1::PlotHistogram(const TBitmap& bitmap) {
 bool TForm1::SavePage(TTabSheet* page) {
   const std::optional<QString> path = Dialogs().SavePictureFileName(this);
   if (!path) return false;
-  SavePicture(ImageOfPage(page)->Picture(), path->toStdString());
+  {
+    const TBusyCursor busy;
+    SavePicture(ImageOfPage(page)->Picture(), path->toStdString());
+  }
   page->Tag = 1;
   return true;
 }

@@ -1,6 +1,7 @@
 // Point operations: grey conversion, equalisation, the two-point stretch, saving the histogram.
 #include <QSpinBox>
 
+#include "BusyCursor.h"
 #include "CanvasText.h"
 #include "Dialogs.h"
 #include "Equalize.h"
@@ -15,12 +16,14 @@ void TForm1::SpeedButtonGrayClick() {
   const QString name = QStringLiteral("灰度变换");
   if (!NeedResultPage(ActivePage(), name)) return;
   // Always the source picture, whichever page is active; the caption follows the active page.
+  const TBusyCursor busy;
   AddResultPage(MakeGrayBitmap(ui->ImageSource->Picture()), name);
 }
 
 void TForm1::SpeedButtonEquilClick() {
   const QString name = QStringLiteral("直方图均衡处理");
   if (!NeedResultPage(ActivePage(), name)) return;
+  const TBusyCursor busy;
   AddResultPage(EqualizeBitmap(ImageOfPage(ActivePage())->Picture()), name);
 }
 
@@ -34,6 +37,7 @@ void TForm1::SpeedButtonConfirmClick() {
   const int lineHeight = ui->ImageLine->height();
   ShowMessage(QString::asprintf("R1 = %d, S1 = %d, R2 = %d, S2 = %d\r\nWidth = %d,Height = %d",
                                 r1, s1, r2, s2, lineWidth, lineHeight));
+  const TBusyCursor busy;
   TBitmap plot(lineWidth, lineHeight);
   DrawStretchLine(plot, r1, s1, r2, s2, CanvasTextOut);
   ui->ImageLine->SetPicture(std::move(plot));
