@@ -1,8 +1,12 @@
 # Thin front end over CMake: `make run` and `make test` work from a fresh Debian 12 machine.
 BUILD ?= build
 CMAKE_FLAGS ?=
+# `make fuzz`: every libFuzzer target of tests/fuzz for FUZZ_SECONDS, in a clang build of its own.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 30
+FUZZ_TARGETS = picture cli_args str_to_int
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench fuzz clean
 
 deps:
 	scripts/install-deps
@@ -23,5 +27,24 @@ bench: build
 	$(BUILD)/bench/dipdesk-bench
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/dipdesk-gui-bench
 
+# A finding stops the run; its input is kept in $(FUZZ_BUILD)/crashes, and running the target on
+# that file alone reproduces it. Inputs that found new code stay in $(FUZZ_BUILD)/corpus.
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DDIPDESK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) --target dipdesk_fuzz_seeds $(addprefix dipdesk_fuzz_,$(FUZZ_TARGETS))
+	rm -rf $(FUZZ_BUILD)/seeds && $(FUZZ_BUILD)/tests/fuzz/dipdesk_fuzz_seeds $(FUZZ_BUILD)/seeds
+	mkdir -p $(FUZZ_BUILD)/crashes $(FUZZ_BUILD)/logs
+	for target in $(FUZZ_TARGETS); do \
+	  echo "fuzz: $$target for $(FUZZ_SECONDS) s"; mkdir -p $(FUZZ_BUILD)/corpus/$$target; \
+	  $(FUZZ_BUILD)/tests/fuzz/dipdesk_fuzz_$$target -max_total_time=$(FUZZ_SECONDS) \
+	    -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_BUILD)/crashes/$$target- \
+	    $(FUZZ_BUILD)/corpus/$$target $(FUZZ_BUILD)/seeds/$$target \
+	    > $(FUZZ_BUILD)/logs/$$target.log 2>&1 \
+	  && grep -E '^(Done|stat::number_of_executed_units)' $(FUZZ_BUILD)/logs/$$target.log \
+	  || { tail -n 60 $(FUZZ_BUILD)/logs/$$target.log; exit 1; }; \
+	done
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)

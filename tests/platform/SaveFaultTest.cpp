@@ -17,11 +17,11 @@ TEST_P(SaveFaultTest, FailsWithItsReasonAndLeavesTheFolderAsItWas) {
   const std::string old = "the old picture";
   const TFaultFolder folder(GetParam(), old);
   if (!folder.SkipReason().empty()) GTEST_SKIP() << folder.SkipReason();
-  // Large enough that the failing writes are not only the final flush.
-  const TBitmap bitmap = RandomBitmap(300, 200, 11);
-
+  // A small picture fits QFile's buffer and fails only at the final flush; a large one fails
+  // in a write.
+  for (const TBitmap& bitmap : {RandomBitmap(13, 9, 11), RandomBitmap(300, 200, 11)})
   for (const std::string& path : {folder.Existing(), folder.NewFile()}) {
-    SCOPED_TRACE(path);
+    SCOPED_TRACE(path + ", " + std::to_string(bitmap.Width()) + " wide");
     const std::string error = SaveError(bitmap, path);
     const std::string start = "Cannot save \"" + path + "\": ";
     EXPECT_EQ(error.substr(0, start.size()), start);

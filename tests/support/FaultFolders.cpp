@@ -1,17 +1,19 @@
 #include "FaultFolders.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include <QDir>
-#include <fcntl.h>
-#include <linux/fs.h>
+#include <linux/capability.h>
+#include <linux/securebits.h>
 #include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -32,17 +34,14 @@ bool PrivateMounts() {
   return done;
 }
 
-// Sets or clears the immutable attribute: in an immutable folder nobody, root included, may
-// create, remove or rename a file, while the files in it stay writable.
-bool SetImmutable(const std::string& path, bool immutable) {
-  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-  ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  close(fd);
-  return ok;
+// Lets this thread (capabilities are a thread's own) override file modes or not, as root.
+bool OverrideFileModes(bool override) {
+  __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  const std::uint32_t bit = 1u << CAP_DAC_OVERRIDE;
+  data[0].effective = override ? data[0].effective | bit : data[0].effective & ~bit;
+  return syscall(SYS_capset, &header, data) == 0;
 }
 
 }  // namespace
@@ -82,8 +81,7 @@ TFaultFolder::TFaultFolder(TFault fault, const std::string& contents) : FFault(f
         FSkipReason = Errno("cannot remount the tmpfs read-only");
       break;
     case TFault::UnwritableFolder:
-      // Root may write into any folder whatever its mode; the immutable attribute stops root too.
-      if (geteuid() == 0 ? !SetImmutable(FFolder, true) : chmod(FFolder.c_str(), 0555) != 0)
+      if (chmod(FFolder.c_str(), 0555) != 0 || (geteuid() == 0 && !OverrideFileModes(false)))
         FSkipReason = Errno("cannot make the folder unwritable");
       break;
   }
@@ -91,10 +89,8 @@ TFaultFolder::TFaultFolder(TFault fault, const std::string& contents) : FFault(f
 
 TFaultFolder::~TFaultFolder() {
   if (FFault == TFault::UnwritableFolder) {
-    if (geteuid() == 0)
-      SetImmutable(FFolder, false);
-    else
-      chmod(FFolder.c_str(), 0755);
+    if (geteuid() == 0) OverrideFileModes(true);
+    chmod(FFolder.c_str(), 0755);
   }
   if (!FMountPoint.empty()) umount2(FMountPoint.c_str(), MNT_DETACH);
 }
@@ -112,6 +108,11 @@ bool TFaultFolder::Mount(const std::string& options) {
   }
   FMountPoint = point;
   return true;
+}
+
+void TFaultFolder::ChildWithoutRootPowers() {
+  // Without it the test could not tell a refused save from an allowed one: give up.
+  if (geteuid() == 0 && prctl(PR_SET_SECUREBITS, SECBIT_NOROOT) != 0) _exit(125);
 }
 
 std::string TFaultFolder::ExistingContents() const {
