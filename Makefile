@@ -6,7 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 FUZZ_TARGETS = picture cli_args str_to_int
 
-.PHONY: deps configure build run test bench fuzz clean
+.PHONY: deps configure build run test bench package fuzz clean
 
 deps:
 	scripts/install-deps
@@ -26,6 +26,10 @@ test: build
 bench: build
 	$(BUILD)/bench/dipdesk-bench
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/dipdesk-gui-bench
+
+# The .deb for Debian 12, made by CPack in $(BUILD): sudo apt install ./$(BUILD)/dipdesk_*.deb
+package: build
+	cmake --build $(BUILD) --target package
 
 # A finding stops the run; its input is kept in $(FUZZ_BUILD)/crashes, and running the target on
 # that file alone reproduces it. Inputs that found new code stay in $(FUZZ_BUILD)/corpus.

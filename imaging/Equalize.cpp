@@ -1,5 +1,7 @@
 #include "Equalize.h"
 
+#include "PointKernels.h"
+
 TGrayTable BuildEqualizeTable(const THistogram& histogram, std::int32_t total) {
   TGrayTable table{};
   // The running sum is kept in single precision on purpose: its rounding decides some entries
@@ -15,7 +17,13 @@ TGrayTable BuildEqualizeTable(const THistogram& histogram, std::int32_t total) {
 }
 
 TBitmap EqualizeBitmap(const TBitmap& source) {
-  if (source.Empty()) return TBitmap(source.Width(), source.Height());
-  const std::int32_t total = std::int32_t(std::int64_t(source.Width()) * source.Height());
-  return MapGrayLevels(source, BuildEqualizeTable(CountGrayLevels(source), total));
+  TBitmap result(source.Width(), source.Height());
+  if (result.Empty()) return result;
+  const std::size_t pixels = source.ByteCount() / 3;
+  // The grey levels are kept in the result's first third while they are counted, and spread
+  // from there once the table is known: each pixel's grey level is computed once.
+  THistogram histogram;
+  CountGrayPixels(source.Bits(), pixels, histogram.Count, result.Bits());
+  ExpandGrayLevels(result.Bits(), pixels, BuildEqualizeTable(histogram, std::int32_t(pixels)));
+  return result;
 }

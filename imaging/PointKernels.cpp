@@ -109,8 +109,9 @@ private:
   V8 FIndex[3];
 };
 
-// table[v] for each byte v: sixteen 16-entry lookups by the low four bits, then a binary
-// choice among them by each of the upper four bits.
+// table[v] for each byte v: sixteen 16-entry lookups by the low four bits, which give zero
+// where the index has its upper bit set, so the two halves of the table join by an Or; then a
+// binary choice among the eight by bits 4, 5 and 6, each moved to the sign bit in turn.
 class TTableLookup {
 public:
   explicit TTableLookup(const TGrayTable& table) {
@@ -120,17 +121,25 @@ public:
 
   HWY_INLINE V8 operator()(V8 v) const {
     const D8 d8;
-    const V8 low = hn::And(v, hn::Set(d8, 15));
-    V8 level[8];
-    const auto bit4 = hn::TestBit(v, hn::Set(d8, 16));
-    for (int k = 0; k < 8; ++k)
-      level[k] = hn::IfThenElse(bit4, hn::TableLookupBytes(FPart[2 * k + 1], low),
-                                hn::TableLookupBytes(FPart[2 * k], low));
-    const auto bit5 = hn::TestBit(v, hn::Set(d8, 32));
-    for (int k = 0; k < 4; ++k) level[k] = hn::IfThenElse(bit5, level[2 * k + 1], level[2 * k]);
-    const auto bit6 = hn::TestBit(v, hn::Set(d8, 64));
-    for (int k = 0; k < 2; ++k) level[k] = hn::IfThenElse(bit6, level[2 * k + 1], level[2 * k]);
-    return hn::IfThenElse(hn::TestBit(v, hn::Set(d8, 128)), level[1], level[0]);
+    const hn::RebindToSigned<D8> di8;
+    // Bit 7 and the low four bits; some targets give zero for any index above 15.
+    const V8 lower = hn::And(v, hn::Set(d8, 0x8F));
+    const V8 upper = hn::Xor(lower, hn::Set(d8, 0x80));
+    auto level = [&](int k) {
+      return hn::BitCast(di8, hn::Or(hn::TableLookupBytesOr0(FPart[k], lower),
+                                     hn::TableLookupBytesOr0(FPart[k + 8], upper)));
+    };
+    // Each bit in turn moved to the sign; IfNegativeThenElse would do, but it is wrong on
+    // SSSE3 in Highway 1.0.
+    const auto zero = hn::Zero(di8);
+    const auto shifted6 = hn::BitCast(di8, hn::Add(v, v));
+    const auto shifted5 = hn::Add(shifted6, shifted6);
+    const auto bit6 = hn::Lt(shifted6, zero), bit5 = hn::Lt(shifted5, zero),
+               bit4 = hn::Lt(hn::Add(shifted5, shifted5), zero);
+    auto pick = [](auto bit, auto one, auto zero) { return hn::IfThenElse(bit, one, zero); };
+    const auto low4 = pick(bit5, pick(bit4, level(3), level(2)), pick(bit4, level(1), level(0)));
+    const auto high4 = pick(bit5, pick(bit4, level(7), level(6)), pick(bit4, level(5), level(4)));
+    return hn::BitCast(d8, pick(bit6, high4, low4));
   }
 
 private:
@@ -156,25 +165,6 @@ void GrayRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT out
   for (; i < pixels; ++i) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = GrayLevelOf(in + 3 * i);
 }
 
-void MapGrayRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT out,
-                std::size_t pixels, const TGrayTable& table) {
-  std::size_t i = 0;
-#if HWY_TARGET != HWY_SCALAR
-  const D8 d8;
-  const std::size_t n = hn::Lanes(d8);
-  const TGreyWeights weights;
-  const TTripleStore triple;
-  const TTableLookup lookup(table);
-  for (; i + n <= pixels; i += n) {
-    V8 b, g, r;
-    hn::LoadInterleaved3(d8, in + 3 * i, b, g, r);
-    triple.Store(lookup(GreyLevels(weights, b, g, r)), out + 3 * i);
-  }
-#endif
-  for (; i < pixels; ++i)
-    out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = table[GrayLevelOf(in + 3 * i)];
-}
-
 // Grey levels of a run of pixels, one byte each.
 void GreyLevelRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT levels,
                   std::size_t pixels) {
@@ -192,18 +182,45 @@ void GreyLevelRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRIC
   for (; i < pixels; ++i) levels[i] = std::uint8_t(GrayLevelOf(in + 3 * i));
 }
 
+// The grey levels a chunk at a time into a buffer, then looked up from there: two short loops
+// keep more steps in flight than one long one.
+void MapGrayRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT out,
+                std::size_t pixels, const TGrayTable& table) {
+  constexpr std::size_t Chunk = 256;
+  alignas(64) std::uint8_t levels[Chunk];
+#if HWY_TARGET != HWY_SCALAR
+  const D8 d8;
+  const std::size_t n = hn::Lanes(d8);
+  const TTripleStore triple;
+  const TTableLookup lookup(table);
+#endif
+  for (std::size_t start = 0; start < pixels; start += Chunk) {
+    const std::size_t count = pixels - start < Chunk ? pixels - start : Chunk;
+    GreyLevelRun(in + 3 * start, levels, count);
+    std::uint8_t* const chunkOut = out + 3 * start;
+    std::size_t i = 0;
+#if HWY_TARGET != HWY_SCALAR
+    for (; i + n <= count; i += n) triple.Store(lookup(hn::Load(d8, levels + i)), chunkOut + 3 * i);
+#endif
+    for (; i < count; ++i)
+      chunkOut[3 * i] = chunkOut[3 * i + 1] = chunkOut[3 * i + 2] = table[levels[i]];
+  }
+}
+
 // Counts pairs of neighbouring levels, one increment for two pixels, and sums the pairs into
 // single counts at the end. In a photo neighbours are alike, so the few pairs that occur stay
 // in the fastest cache, and counting takes about half the time of one increment a pixel.
+// The levels go to `keep` when it is given, else to a small buffer.
 void CountGrayRun(const std::uint8_t* HWY_RESTRICT in, std::size_t pixels,
-                  std::array<std::int32_t, 256>& counts) {
+                  std::array<std::int32_t, 256>& counts, std::uint8_t* HWY_RESTRICT keep) {
   std::vector<std::uint32_t> pairs(256 * 256);  // first level + 256 * second level
   // Levels a chunk at a time, then counted from there: the loads of the counting loop would
   // stall on the vector stores if they followed right behind them.
   constexpr std::size_t Chunk = 256;
-  alignas(64) std::uint8_t levels[Chunk];
+  alignas(64) std::uint8_t buffer[Chunk];
   for (std::size_t start = 0; start < pixels; start += Chunk) {
     const std::size_t count = pixels - start < Chunk ? pixels - start : Chunk;
+    std::uint8_t* const levels = keep ? keep + start : buffer;
     GreyLevelRun(in + 3 * start, levels, count);
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -224,6 +241,23 @@ void CountGrayRun(const std::uint8_t* HWY_RESTRICT in, std::size_t pixels,
     }
 }
 
+// Back to front, so that each step writes only where levels were already read: the levels
+// of pixels i.. are overwritten by pixels i/3.. at the earliest.
+void ExpandGrayRun(std::uint8_t* bits, std::size_t pixels, const TGrayTable& table) {
+  std::size_t i = pixels;
+#if HWY_TARGET != HWY_SCALAR
+  const D8 d8;
+  const std::size_t n = hn::Lanes(d8);
+  const TTripleStore triple;
+  const TTableLookup lookup(table);
+  for (; i >= n; i -= n) triple.Store(lookup(hn::LoadU(d8, bits + i - n)), bits + 3 * (i - n));
+#endif
+  while (i > 0) {
+    --i;
+    bits[3 * i + 2] = bits[3 * i + 1] = bits[3 * i] = table[bits[i]];
+  }
+}
+
 }  // namespace dipdesk::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -233,6 +267,7 @@ namespace dipdesk {
 HWY_EXPORT(GrayRun);
 HWY_EXPORT(MapGrayRun);
 HWY_EXPORT(CountGrayRun);
+HWY_EXPORT(ExpandGrayRun);
 
 }  // namespace dipdesk
 
@@ -246,7 +281,11 @@ void MapGrayPixels(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels
 }
 
 void CountGrayPixels(const std::uint8_t* in, std::size_t pixels,
-                     std::array<std::int32_t, 256>& counts) {
-  HWY_DYNAMIC_DISPATCH(dipdesk::CountGrayRun)(in, pixels, counts);
+                     std::array<std::int32_t, 256>& counts, std::uint8_t* levels) {
+  HWY_DYNAMIC_DISPATCH(dipdesk::CountGrayRun)(in, pixels, counts, levels);
+}
+
+void ExpandGrayLevels(std::uint8_t* bits, std::size_t pixels, const TGrayTable& table) {
+  HWY_DYNAMIC_DISPATCH(dipdesk::ExpandGrayRun)(bits, pixels, table);
 }
 #endif

@@ -16,6 +16,11 @@ void GrayPixels(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels);
 void MapGrayPixels(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels,
                    const TGrayTable& table);
 
-// Adds one to counts[GrayLevel] for each pixel.
+// Adds one to counts[GrayLevel] for each pixel; writes the levels, one byte each, to `levels`
+// when it is given (it must not overlap `in`).
 void CountGrayPixels(const std::uint8_t* in, std::size_t pixels,
-                     std::array<std::int32_t, 256>& counts);
+                     std::array<std::int32_t, 256>& counts, std::uint8_t* levels = nullptr);
+
+// `bits` holds `pixels` grey levels in its first bytes; replaces them in place with
+// table[level] in all three channels of each pixel (3 * pixels bytes).
+void ExpandGrayLevels(std::uint8_t* bits, std::size_t pixels, const TGrayTable& table);

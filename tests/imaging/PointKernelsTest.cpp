@@ -4,6 +4,7 @@
 #include <hwy/targets.h>
 #include <gtest/gtest.h>
 
+#include "Equalize.h"
 #include "Fixtures.h"
 #include "Gray.h"
 #include "GrayTable.h"
@@ -47,6 +48,8 @@ TEST_P(PointKernels, EveryColourMatchesTheReference) {
   const THistogram counted = CountGrayLevels(colours), expected = Ref::CountGrayLevels(colours);
   EXPECT_EQ(counted.Count, expected.Count);
   EXPECT_EQ(counted.Maximum, expected.Maximum);
+  // Counts the levels into the result, then spreads them through the table in place.
+  EXPECT_EQ(EqualizeBitmap(colours), Ref::Equalize(colours));
 }
 
 TEST_P(PointKernels, OddSizesMatchTheReference) {
@@ -58,6 +61,7 @@ TEST_P(PointKernels, OddSizesMatchTheReference) {
     EXPECT_EQ(MapGrayLevels(source, ScrambledTable()),
               Ref::MapThroughTable(source, ScrambledTable()));
     EXPECT_EQ(CountGrayLevels(source).Count, Ref::CountGrayLevels(source).Count);
+    EXPECT_EQ(EqualizeBitmap(source), Ref::Equalize(source));
   }
 }
 
