@@ -1,0 +1,101 @@
+// dipdesk-memory-session: the resident memory of a long session on the real TForm1 (offscreen).
+// A 12-megapixel photo is opened, then 200 result pages of it are added and closed again, ten
+// at a time, and the resident size is read from /proc at each step. It prints the figures and
+// fails when memory grows from round to round, which is what a page that is never freed does.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "ImageView.h"
+#include "Photo.h"
+#include "PictureFile.h"
+#include "ScriptedDialogs.h"
+#include "UMain.h"
+
+namespace {
+
+constexpr int Rounds = 20;
+constexpr int PagesPerRound = 10;
+// Allowed growth from the first round's end to the last: well below one page (36 MB).
+constexpr double GrowthLimitMiB = 8;
+
+// A field of /proc/self/status in MiB: VmRSS now, VmHWM the peak so far.
+double StatusMiB(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024;
+  return -1;
+}
+
+struct TSession {
+  TScriptedDialogs Dialogs;  // outlives the form
+  TForm1 Form;
+
+  void Click(const char* name) {
+    QTest::mouseClick(Form.findChild<QAbstractButton*>(QString::fromLatin1(name)), Qt::LeftButton);
+  }
+  int PageCount() { return Form.findChild<QTabWidget*>("PageControlImage")->count(); }
+  void Settle() {
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir folder;
+  const QString photo = folder.filePath(QStringLiteral("photo.bmp"));
+  // Made and written by a child, so that none of its memory counts here.
+  if (const pid_t child = fork(); child == 0) {
+    SavePicture(Photo(PhotoSizes[1]), photo.toStdString());
+    _exit(0);
+  } else if (int status = 0; child < 0 || waitpid(child, &status, 0) != child || status != 0) {
+    qFatal("the photo was not written");
+  }
+  QApplication application(argc, argv);
+
+  TSession session;
+  session.Form.show();
+  if (!QTest::qWaitForWindowExposed(&session.Form)) qFatal("the window was never shown");
+  const double started = StatusMiB("VmRSS");
+  session.Dialogs.ExpectOpen(photo);
+  session.Click("SpeedButtonFileOpen");
+  session.Settle();
+  const double opened = StatusMiB("VmRSS");
+
+  double firstRound = 0, lastRound = 0;
+  const QString closeQuestion = QStringLiteral("当前图片没有保存，是否继续操作并保存");
+  for (int round = 1; round <= Rounds; ++round) {
+    // Each press equalises the page the one before added: a new page every time.
+    for (int page = 0; page < PagesPerRound; ++page) session.Click("SpeedButtonEquil");
+    if (session.PageCount() != 1 + PagesPerRound) qFatal("the pages were not added");
+    for (int page = 0; page < PagesPerRound; ++page) {
+      session.Dialogs.ExpectQuestion(closeQuestion, TAnswer::No);
+      session.Click("SpeedButtonClose");
+    }
+    session.Settle();
+    if (session.PageCount() != 1 || !session.Dialogs.AllConsumed()) qFatal("the pages were not closed");
+    (round == 1 ? firstRound : lastRound) = StatusMiB("VmRSS");
+  }
+
+  const double growth = lastRound - firstRound;
+  std::printf("%d result pages of a %d x %d photo, %d open at a time\n", Rounds * PagesPerRound,
+              PhotoSizes[1].Width, PhotoSizes[1].Height, PagesPerRound);
+  std::printf("resident MiB: window shown %.0f, photo open %.0f, peak %.0f,\n"
+              "  after the first round closed %.0f, after the last %.0f (growth %.1f)\n",
+              started, opened, StatusMiB("VmHWM"), firstRound, lastRound, growth);
+  if (growth > GrowthLimitMiB) {
+    std::printf("FAILED: memory grew by %.1f MiB over %d rounds\n", growth, Rounds - 1);
+    return 1;
+  }
+  return 0;
+}
