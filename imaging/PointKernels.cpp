@@ -165,73 +165,76 @@ void GrayRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT out
   for (; i < pixels; ++i) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = GrayLevelOf(in + 3 * i);
 }
 
-// Grey levels of a run of pixels, one byte each.
-void GreyLevelRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT levels,
-                  std::size_t pixels) {
+// Each step looks up the levels of the step before, so that the grey computation and the
+// lookup of neighbouring steps overlap.
+void MapGrayRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT out,
+                std::size_t pixels, const TGrayTable& table) {
   std::size_t i = 0;
 #if HWY_TARGET != HWY_SCALAR
   const D8 d8;
   const std::size_t n = hn::Lanes(d8);
   const TGreyWeights weights;
-  for (; i + n <= pixels; i += n) {
-    V8 b, g, r;
-    hn::LoadInterleaved3(d8, in + 3 * i, b, g, r);
-    hn::StoreU(GreyLevels(weights, b, g, r), d8, levels + i);
-  }
-#endif
-  for (; i < pixels; ++i) levels[i] = std::uint8_t(GrayLevelOf(in + 3 * i));
-}
-
-// The grey levels a chunk at a time into a buffer, then looked up from there: two short loops
-// keep more steps in flight than one long one.
-void MapGrayRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT out,
-                std::size_t pixels, const TGrayTable& table) {
-  constexpr std::size_t Chunk = 256;
-  alignas(64) std::uint8_t levels[Chunk];
-#if HWY_TARGET != HWY_SCALAR
-  const D8 d8;
-  const std::size_t n = hn::Lanes(d8);
   const TTripleStore triple;
   const TTableLookup lookup(table);
+  if (pixels >= n) {
+    V8 b, g, r;
+    hn::LoadInterleaved3(d8, in, b, g, r);
+    V8 previous = GreyLevels(weights, b, g, r);
+    for (i = n; i + n <= pixels; i += n) {
+      hn::LoadInterleaved3(d8, in + 3 * i, b, g, r);
+      const V8 levels = GreyLevels(weights, b, g, r);
+      triple.Store(lookup(previous), out + 3 * (i - n));
+      previous = levels;
+    }
+    triple.Store(lookup(previous), out + 3 * (i - n));
+  }
 #endif
-  for (std::size_t start = 0; start < pixels; start += Chunk) {
-    const std::size_t count = pixels - start < Chunk ? pixels - start : Chunk;
-    GreyLevelRun(in + 3 * start, levels, count);
-    std::uint8_t* const chunkOut = out + 3 * start;
-    std::size_t i = 0;
-#if HWY_TARGET != HWY_SCALAR
-    for (; i + n <= count; i += n) triple.Store(lookup(hn::Load(d8, levels + i)), chunkOut + 3 * i);
-#endif
-    for (; i < count; ++i)
-      chunkOut[3 * i] = chunkOut[3 * i + 1] = chunkOut[3 * i + 2] = table[levels[i]];
+  for (; i < pixels; ++i)
+    out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = table[GrayLevelOf(in + 3 * i)];
+}
+
+// Counts pairs of neighbouring levels, one increment for two pixels (the pairs are summed into
+// single counts at the end). In a photo neighbours are alike, so the few pairs that occur stay
+// in the fastest cache, and counting takes about half the time of one increment a pixel.
+HWY_INLINE void CountPairs(const std::uint8_t* levels, std::size_t count, std::uint32_t* pairs) {
+  for (std::size_t i = 0; i + 8 <= count; i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, levels + i, sizeof eight);
+    ++pairs[eight & 0xFFFF];
+    ++pairs[(eight >> 16) & 0xFFFF];
+    ++pairs[(eight >> 32) & 0xFFFF];
+    ++pairs[eight >> 48];
   }
 }
 
-// Counts pairs of neighbouring levels, one increment for two pixels, and sums the pairs into
-// single counts at the end. In a photo neighbours are alike, so the few pairs that occur stay
-// in the fastest cache, and counting takes about half the time of one increment a pixel.
-// The levels go to `keep` when it is given, else to a small buffer.
 void CountGrayRun(const std::uint8_t* HWY_RESTRICT in, std::size_t pixels,
                   std::array<std::int32_t, 256>& counts, std::uint8_t* HWY_RESTRICT keep) {
   std::vector<std::uint32_t> pairs(256 * 256);  // first level + 256 * second level
-  // Levels a chunk at a time, then counted from there: the loads of the counting loop would
-  // stall on the vector stores if they followed right behind them.
-  constexpr std::size_t Chunk = 256;
-  alignas(64) std::uint8_t buffer[Chunk];
-  for (std::size_t start = 0; start < pixels; start += Chunk) {
-    const std::size_t count = pixels - start < Chunk ? pixels - start : Chunk;
-    std::uint8_t* const levels = keep ? keep + start : buffer;
-    GreyLevelRun(in + 3 * start, levels, count);
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-      std::uint64_t eight;
-      std::memcpy(&eight, levels + i, sizeof eight);  // little-endian or not, pairs stay pairs
-      ++pairs[eight & 0xFFFF];
-      ++pairs[(eight >> 16) & 0xFFFF];
-      ++pairs[(eight >> 32) & 0xFFFF];
-      ++pairs[eight >> 48];
+  std::size_t i = 0;
+#if HWY_TARGET != HWY_SCALAR
+  const D8 d8;
+  const std::size_t n = hn::Lanes(d8);
+  const TGreyWeights weights;
+  // Each step counts the levels of the step before: the vector work of one step and the
+  // increments of the other overlap, and the loads never wait on the store just made.
+  alignas(64) std::uint8_t buffer[2 * 32];  // two steps of at most 32 lanes (D8)
+  auto at = [&](std::size_t p) { return keep ? keep + p : buffer + (p / n % 2) * n; };
+  if (pixels >= n) {
+    for (;; i += n) {
+      V8 b, g, r;
+      hn::LoadInterleaved3(d8, in + 3 * i, b, g, r);
+      hn::StoreU(GreyLevels(weights, b, g, r), d8, at(i));
+      if (i > 0) CountPairs(at(i - n), n, pairs.data());
+      if (i + 2 * n > pixels) break;
     }
-    for (; i < count; ++i) ++counts[levels[i]];
+    CountPairs(at(i), n, pairs.data());
+    i += n;
+  }
+#endif
+  for (; i < pixels; ++i) {
+    const std::uint8_t level = std::uint8_t(GrayLevelOf(in + 3 * i));
+    if (keep) keep[i] = level;
+    ++counts[level];
   }
   for (int second = 0; second < 256; ++second)
     for (int first = 0; first < 256; ++first) {
