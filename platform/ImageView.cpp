@@ -10,6 +10,18 @@
 
 namespace {
 
+// "X = x, Y = y", then "R = .., G = .., B = ..", then "灰度 = " and GrayLevel, one a line.
+QString PixelTip(const TBitmap& bitmap, int x, int y) {
+  const std::uint8_t* p = bitmap.ScanLine(y) + 3 * x;
+  return QStringLiteral("X = %1, Y = %2\nR = %3, G = %4, B = %5\n灰度 = %6")
+      .arg(x)
+      .arg(y)
+      .arg(p[2])
+      .arg(p[1])
+      .arg(p[0])
+      .arg(GrayLevelOf(p));
+}
+
 // The picture at its own size inside the scroll area, so a widget point is a pixel position.
 class TPictureCanvas : public QWidget {
 public:
@@ -73,15 +85,4 @@ void TImageView::CentreWhileUntouched() {
   if (!FUntouched) return;
   for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
     bar->setValue((bar->minimum() + bar->maximum()) / 2);
-}
-
-QString PixelTip(const TBitmap& bitmap, int x, int y) {
-  const std::uint8_t* p = bitmap.ScanLine(y) + 3 * x;
-  return QStringLiteral("X = %1, Y = %2\nR = %3, G = %4, B = %5\n灰度 = %6")
-      .arg(x)
-      .arg(y)
-      .arg(p[2])
-      .arg(p[1])
-      .arg(p[0])
-      .arg(GrayLevelOf(p));
 }

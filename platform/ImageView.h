@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QScrollArea>
-#include <QString>
 
 #include "Bitmap.h"
 
@@ -16,7 +15,8 @@ public:
   const TBitmap& Picture() const { return FPicture; }
   void SetPicture(TBitmap picture);
 
-  // With pixel tips on, hovering over the picture shows PixelTip of the pixel under the mouse.
+  // With pixel tips on, hovering over the picture shows the pixel's position, its red, green
+  // and blue values and its GrayLevel in a tool tip.
   void SetPixelTips(bool on) { FPixelTips = on; }
   bool PixelTips() const { return FPixelTips; }
 
@@ -27,6 +27,3 @@ private:
   bool FPixelTips = false;
   bool FUntouched = true;  // no scrolling by the user since the picture was set
 };
-
-// "X = x, Y = y", then "R = .., G = .., B = ..", then "灰度 = " GrayLevel, one a line.
-QString PixelTip(const TBitmap& bitmap, int x, int y);
