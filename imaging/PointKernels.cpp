@@ -244,8 +244,8 @@ void CountGrayRun(const std::uint8_t* HWY_RESTRICT in, std::size_t pixels,
     }
 }
 
-// Back to front, so that each step writes only where levels were already read: the levels
-// of pixels i.. are overwritten by pixels i/3.. at the earliest.
+// Back to front: the bytes of pixel i start at 3i >= i, so each step overwrites only levels
+// that were already read.
 void ExpandGrayRun(std::uint8_t* bits, std::size_t pixels, const TGrayTable& table) {
   std::size_t i = pixels;
 #if HWY_TARGET != HWY_SCALAR
