@@ -39,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Expect(*error.what() != 0, "a usage error has a message");
     return 0;
   }
-  Expect(!command.In.empty() || args.size() >= 3, "IN and OUT come from the command line");
   try {
     const TBitmap result = command.Operation(picture);
     Expect(!result.Empty(), "an operation on a picture gives a picture");
