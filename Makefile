@@ -39,14 +39,14 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) --target dipdesk_fuzz_seeds $(addprefix dipdesk_fuzz_,$(FUZZ_TARGETS))
 	rm -rf $(FUZZ_BUILD)/seeds && $(FUZZ_BUILD)/tests/fuzz/dipdesk_fuzz_seeds $(FUZZ_BUILD)/seeds
 	mkdir -p $(FUZZ_BUILD)/crashes $(FUZZ_BUILD)/logs
-	for target in $(FUZZ_TARGETS); do \
+	@for target in $(FUZZ_TARGETS); do \
 	  echo "fuzz: $$target for $(FUZZ_SECONDS) s"; mkdir -p $(FUZZ_BUILD)/corpus/$$target; \
 	  $(FUZZ_BUILD)/tests/fuzz/dipdesk_fuzz_$$target -max_total_time=$(FUZZ_SECONDS) \
-	    -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
+	    -timeout=30 -rss_limit_mb=4096 \
 	    -artifact_prefix=$(FUZZ_BUILD)/crashes/$$target- \
 	    $(FUZZ_BUILD)/corpus/$$target $(FUZZ_BUILD)/seeds/$$target \
 	    > $(FUZZ_BUILD)/logs/$$target.log 2>&1 \
-	  && grep -E '^(Done|stat::number_of_executed_units)' $(FUZZ_BUILD)/logs/$$target.log \
+	  && grep '^Done' $(FUZZ_BUILD)/logs/$$target.log \
 	  || { tail -n 60 $(FUZZ_BUILD)/logs/$$target.log; exit 1; }; \
 	done
 
