@@ -20,10 +20,10 @@ namespace {
 constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
 
 // Even eighteen faults cost some 3 ms for 36 MB, as much as a whole point operation, since the
-// kernel clears every new page. So the last few large blocks freed are kept, already touched,
-// and the next bitmap of the same size takes one: every result after the first of a photo's
-// size is spared the faults. Few and bounded, so closing pages still gives memory back.
-constexpr int KeptBlockCount = 4;
+// kernel clears every new page. So the last large block freed is kept, already touched, and
+// the next bitmap of the same size takes it: a result made after a page of that size was
+// closed is spared the faults. Only one, so closing pages gives nearly all memory back.
+constexpr int KeptBlockCount = 1;
 constexpr std::size_t KeptBytesLimit = std::size_t(256) << 20;
 
 struct TKeptBlock {
