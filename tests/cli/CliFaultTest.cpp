@@ -63,12 +63,7 @@ TEST_P(CliFaultTest, ExitsWithOneAndLeavesTheTargetUntouched) {
 INSTANTIATE_TEST_SUITE_P(Faults, CliFaultTest,
                          testing::Values(TFault::FullDisk, TFault::ReadOnlyFolder,
                                          TFault::UnwritableFolder),
-                         [](const auto& info) {
-                           std::string name = FaultName(info.param);
-                           std::replace(name.begin(), name.end(), ' ', '_');
-                           std::erase(name, '-');
-                           return name;
-                         });
+                         [](const auto& info) { return std::string(FaultName(info.param)); });
 
 // Every cell INT_MIN or INT_MAX, at every side, for both filters.
 TEST(CliExtremeTemplate, GivesTheReferenceResult) {

@@ -37,11 +37,6 @@ TEST_P(SaveFaultTest, FailsWithItsReasonAndLeavesTheFolderAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Faults, SaveFaultTest,
                          testing::Values(TFault::FullDisk, TFault::ReadOnlyFolder,
                                          TFault::UnwritableFolder),
-                         [](const auto& info) {
-                           std::string name = FaultName(info.param);
-                           std::replace(name.begin(), name.end(), ' ', '_');
-                           std::erase(name, '-');
-                           return name;
-                         });
+                         [](const auto& info) { return std::string(FaultName(info.param)); });
 
 }  // namespace

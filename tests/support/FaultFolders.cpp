@@ -48,9 +48,9 @@ bool OverrideFileModes(bool override) {
 
 const char* FaultName(TFault fault) {
   switch (fault) {
-    case TFault::FullDisk: return "full disk";
-    case TFault::ReadOnlyFolder: return "read-only folder";
-    case TFault::UnwritableFolder: return "unwritable folder";
+    case TFault::FullDisk: return "FullDisk";
+    case TFault::ReadOnlyFolder: return "ReadOnlyFolder";
+    case TFault::UnwritableFolder: return "UnwritableFolder";
   }
   return "";
 }

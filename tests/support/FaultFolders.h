@@ -14,6 +14,7 @@
 
 enum class TFault { FullDisk, ReadOnlyFolder, UnwritableFolder };
 
+// The fault as a test name may carry it: "FullDisk".
 const char* FaultName(TFault fault);
 
 class TFaultFolder {

@@ -122,10 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                      testing::Values(TSaveCommand::Save, TSaveCommand::ClosePage,
                                      TSaveCommand::OpenFile, TSaveCommand::CloseWindow)),
     [](const auto& info) {
-      std::string name = FaultName(std::get<0>(info.param));
-      std::replace(name.begin(), name.end(), ' ', '_');
-      std::erase(name, '-');
-      return name + "_" + CommandName(std::get<1>(info.param));
+      return std::string(FaultName(std::get<0>(info.param))) + "_" +
+             CommandName(std::get<1>(info.param));
     });
 
 // --- extreme templates ---------------------------------------------------------------------
