@@ -81,23 +81,8 @@ TConvolvePlan PlanFor(const TMatrix<int>& matrix, std::int64_t divisor) {
   return {TConvolvePlan::Wide, 0, {}};
 }
 
-// A non-zero template cell for the 16-bit sums: its row 0..n-1, its byte offset from the first
-// interior pixel of a row, and its weight modulo 2^16.
-struct TNarrowTap {
-  int Row;
-  std::ptrdiff_t Offset;
-  std::uint16_t Weight;
-};
-
-std::vector<TNarrowTap> NarrowTaps(const TMatrix<int>& matrix) {
-  std::vector<TNarrowTap> taps;
-  const int n = matrix.Size();
-  for (int r = 0; r < n; ++r)
-    for (int c = 0; c < n; ++c)
-      if (const int w = matrix.At(r, c); w != 0)
-        taps.push_back({r, 3 * std::ptrdiff_t(c), std::uint16_t(unsigned(w))});
-  return taps;
-}
+// The 16-bit sums take each weight modulo 2^16.
+using TNarrowTap = TRowTap<std::uint16_t>;
 
 }  // namespace
 
@@ -165,7 +150,7 @@ std::optional<TBitmap> NarrowConvolve(const TBitmap& source, const TMatrix<int>&
                                       const TConvolvePlan& plan) {
   const int h = matrix.Size() / 2;
   const std::size_t interior = source.RowBytes() - 6 * std::size_t(h);
-  const std::vector<TNarrowTap> taps = NarrowTaps(matrix);
+  const std::vector<TNarrowTap> taps = RowTaps<std::uint16_t>(matrix);
   std::vector<const std::uint8_t*> in(taps.size());
   std::vector<std::uint16_t> weights(taps.size());
   for (std::size_t j = 0; j < taps.size(); ++j) weights[j] = taps[j].Weight;

@@ -28,23 +28,8 @@
 
 namespace {
 
-// A selected template cell: its row 0..n-1, its byte offset from the first interior pixel of
-// a row, and the low 8 bits of its weight (all that a sample keeps of it).
-struct TSampleTap {
-  int Row;
-  std::ptrdiff_t Offset;
-  std::uint8_t Weight;
-};
-
-std::vector<TSampleTap> SampleTaps(const TMatrix<int>& matrix) {
-  std::vector<TSampleTap> taps;
-  const int n = matrix.Size();
-  for (int r = 0; r < n; ++r)
-    for (int c = 0; c < n; ++c)
-      if (const int w = matrix.At(r, c); w != 0)
-        taps.push_back({r, 3 * std::ptrdiff_t(c), std::uint8_t(unsigned(w))});
-  return taps;
-}
+// A selected cell keeps only the low 8 bits of its weight: all that a sample keeps of it.
+using TSampleTap = TRowTap<std::uint8_t>;
 
 // The side (3, 5 or 7) of a template whose every cell selects a sample of one weight, else 0.
 int UniformSquareSide(const TMatrix<int>& matrix, const std::vector<TSampleTap>& taps) {
@@ -267,7 +252,7 @@ TBitmap TapsMedian(const TBitmap& source, int h, const std::vector<TSampleTap>& 
 }  // namespace
 
 TBitmap MedianFiltered(const TBitmap& source, const TMatrix<int>& matrix) {
-  const std::vector<TSampleTap> taps = SampleTaps(matrix);
+  const std::vector<TSampleTap> taps = RowTaps<std::uint8_t>(matrix);
   switch (UniformSquareSide(matrix, taps)) {
     case 3: return SortedColumnsMedian<3>(source, taps);
     case 5: return SortedColumnsMedian<5>(source, taps);

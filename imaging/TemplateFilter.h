@@ -27,6 +27,26 @@ inline std::vector<TTemplateTap> NonZeroTaps(const TMatrix<int>& matrix, std::si
   return taps;
 }
 
+// A non-zero cell as the row kernels take it: its row 0..n-1, its byte offset from the first
+// interior pixel of a row, and its weight cut to the kernel's lane type (modulo 2^bits).
+template <class TWeight>
+struct TRowTap {
+  int Row;
+  std::ptrdiff_t Offset;
+  TWeight Weight;
+};
+
+template <class TWeight>
+std::vector<TRowTap<TWeight>> RowTaps(const TMatrix<int>& matrix) {
+  std::vector<TRowTap<TWeight>> taps;
+  const int n = matrix.Size();
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c)
+      if (const int w = matrix.At(r, c); w != 0)
+        taps.push_back({r, 3 * std::ptrdiff_t(c), TWeight(unsigned(w))});
+  return taps;
+}
+
 // A new bitmap whose interior rows come from computeRow(y, out) and whose border band is a copy
 // of the source. computeRow writes the interior pixels h <= x < W-h of row y, that is bytes
 // 3h .. 3(W-h) of `out`; the rest of the row is already copied. A picture too small for any
