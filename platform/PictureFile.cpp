@@ -1,6 +1,7 @@
 #include "PictureFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <new>
 #include <span>
@@ -23,6 +24,10 @@ namespace {
 // Qt's reader refuses decodes above 128 MB by default, too little for a 48-megapixel photo.
 constexpr int DecodeLimitMegabytes = 1024;
 constexpr qint64 DecodeLimitBytes = qint64(DecodeLimitMegabytes) * 1024 * 1024;
+// Set once at start-up, before any thread: the limit is the whole program's, and the GUI
+// thread's own decodes (icons) read it while a worker thread reads a picture.
+[[maybe_unused]] const bool DecodeLimitSet =
+    (QImageReader::setAllocationLimit(DecodeLimitMegabytes), true);
 
 [[noreturn]] void Fail(const char* action, const QString& path, const QString& reason) {
   throw EPictureError(QStringLiteral("Cannot %1 \"%2\": %3")
@@ -82,13 +87,16 @@ public:
   }
 
 private:
-  static void Collect(QtMsgType, const QMessageLogContext&, const QString& message) {
+  // The handler is the whole program's, and the window goes on while a worker thread decodes:
+  // only the decoding thread's messages are the decoder's, the others pass on as before.
+  static void Collect(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (FMessages) FMessages->append(message);
+    else FPrevious.load()(type, context, message);
   }
 
-  static inline QStringList* FMessages = nullptr;
+  static inline thread_local QStringList* FMessages = nullptr;
+  static inline std::atomic<QtMessageHandler> FPrevious = nullptr;
   QStringList FCollected;
-  QtMessageHandler FPrevious = nullptr;
   int FSavedStderr = -1;
 };
 
@@ -103,7 +111,6 @@ TBitmap ReadBmp(const QString& path, std::span<const std::uint8_t> file) {
 }
 
 TBitmap ReadWithQt(const QString& path, QFile& file) {
-  QImageReader::setAllocationLimit(DecodeLimitMegabytes);
   const TDecoderSilence silence;
   QImageReader reader(&file);
   const QSize size = reader.size();

@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 
+#include "BusyCursor.h"
 #include "Docking.h"
 #include "Guard.h"
 #include "ImageView.h"
@@ -146,6 +147,11 @@ void TForm1::PanelTableContextResize() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // The questions about unsaved pages never start inside an operation; the user asks again.
+  if (BusyJobRunning()) {
+    event->ignore();
+    return;
+  }
   bool canClose = false;
   Guarded([&] {
     bool answer = true;

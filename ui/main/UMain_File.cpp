@@ -26,8 +26,7 @@ void TForm1::OpenFile(const QString& path) {
 }
 
 void TForm1::LoadSource(const QString& path) {
-  const TBusyCursor busy;
-  ui->ImageSource->SetPicture(LoadPicture(path.toStdString()));
+  ui->ImageSource->SetPicture(RunBusy([file = path.toStdString()] { return LoadPicture(file); }));
   PlotHistogram(ImageOfPage(ActivePage())->Picture());
 }
 

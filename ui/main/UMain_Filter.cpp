@@ -48,11 +48,9 @@ void TForm1::SpeedButtonSetMatrixClick() {
   TTabSheet* page = ActivePage();
   if (!NeedResultPage(page, operationName)) return;
   const TBitmap& source = ImageOfPage(page)->Picture();
-  std::optional<TBitmap> result;
-  {
-    const TBusyCursor busy;
-    result = median ? MedianBitmap(source, matrix) : ConvolveBitmap(source, matrix);
-  }
+  std::optional<TBitmap> result = RunBusy([&source, &matrix, median]() -> std::optional<TBitmap> {
+    return median ? MedianBitmap(source, matrix) : ConvolveBitmap(source, matrix);
+  });
   if (!result) {
     ShowMessage(QStringLiteral("所选矩阵元素不能全为零！"));
     return;

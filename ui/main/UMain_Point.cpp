@@ -16,15 +16,15 @@ void TForm1::SpeedButtonGrayClick() {
   const QString name = QStringLiteral("灰度变换");
   if (!NeedResultPage(ActivePage(), name)) return;
   // Always the source picture, whichever page is active; the caption follows the active page.
-  const TBusyCursor busy;
-  AddResultPage(MakeGrayBitmap(ui->ImageSource->Picture()), name);
+  const TBitmap& source = ui->ImageSource->Picture();
+  AddResultPage(RunBusy([&source] { return MakeGrayBitmap(source); }), name);
 }
 
 void TForm1::SpeedButtonEquilClick() {
   const QString name = QStringLiteral("直方图均衡处理");
   if (!NeedResultPage(ActivePage(), name)) return;
-  const TBusyCursor busy;
-  AddResultPage(EqualizeBitmap(ImageOfPage(ActivePage())->Picture()), name);
+  const TBitmap& source = ImageOfPage(ActivePage())->Picture();
+  AddResultPage(RunBusy([&source] { return EqualizeBitmap(source); }), name);
 }
 
 // No existing-page check: every press adds a page.
@@ -37,12 +37,12 @@ void TForm1::SpeedButtonConfirmClick() {
   const int lineHeight = ui->ImageLine->height();
   ShowMessage(QString::asprintf("R1 = %d, S1 = %d, R2 = %d, S2 = %d\r\nWidth = %d,Height = %d",
                                 r1, s1, r2, s2, lineWidth, lineHeight));
-  const TBusyCursor busy;
   TBitmap plot(lineWidth, lineHeight);
   DrawStretchLine(plot, r1, s1, r2, s2, CanvasTextOut);
   ui->ImageLine->SetPicture(std::move(plot));
   const TGrayTable table = BuildStretchTable(r1, s1, r2, s2);
-  AddResultPage(StretchBitmap(ImageOfPage(ActivePage())->Picture(), table),
+  const TBitmap& source = ImageOfPage(ActivePage())->Picture();
+  AddResultPage(RunBusy([&source, &table] { return StretchBitmap(source, table); }),
                 QStringLiteral("线性拉伸变换"));
 }
 
