@@ -3,6 +3,7 @@
 // the window painted. Every question is answered by the scripted dialogs; each result page is
 // closed again, untimed, so that every click makes its page afresh.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,12 @@ struct TWindow {
   int PageCount() { return Form.findChild<QTabWidget*>("PageControlImage")->count(); }
 };
 
+// Made by the first benchmark that needs it, destroyed in main() while QApplication lives.
+std::unique_ptr<TWindow> TheWindow;
+
 TWindow& Window() {
-  static TWindow window;
-  return window;
+  if (!TheWindow) TheWindow = std::make_unique<TWindow>();
+  return *TheWindow;
 }
 
 // One click on `button` of section `header`; `expect` scripts the questions it asks.
@@ -188,5 +192,6 @@ int main(int argc, char** argv) {
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  TheWindow.reset();
   return 0;
 }
