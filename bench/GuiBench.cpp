@@ -7,21 +7,16 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QTabWidget>
-#include <QTest>
 #include <benchmark/benchmark.h>
 
 #include "DialogInput.h"
-#include "ImageView.h"
+#include "MainWindowFixture.h"
 #include "Photo.h"
 #include "Presets.h"
-#include "ScriptedDialogs.h"
-#include "UMain.h"
 
 namespace {
 
@@ -29,27 +24,15 @@ using namespace dialog_input;
 
 constexpr TPhotoSize PhotoSize = PhotoSizes[2];  // 24 MP
 
-const QString CloseQuestion = QStringLiteral("当前图片没有保存，是否继续操作并保存");
 const QString StretchValues =
     QStringLiteral("R1 = 0, S1 = 0, R2 = 255, S2 = 255\r\nWidth = 167,Height = 111");
 
-struct TWindow {
-  TScriptedDialogs Dialogs;  // outlives the form
-  TForm1 Form;
-
+// The window shown with the photo on its source page.
+struct TWindow : TMainWindowFixture<> {
   TWindow() {
-    Form.show();
-    if (!QTest::qWaitForWindowExposed(&Form)) qFatal("the window was never shown");
-    Form.ImageOfPage(Form.ActivePage())->SetPicture(Photo(PhotoSize));
+    if (!Show()) qFatal("the window was never shown");
+    SetSource(Photo(PhotoSize));
   }
-  void Click(const char* name) {
-    QTest::mouseClick(Form.findChild<QAbstractButton*>(QString::fromLatin1(name)),
-                      Qt::LeftButton);
-  }
-  void OpenSection(const char* header) {
-    QTest::mouseClick(Form.findChild<QWidget*>(QString::fromLatin1(header)), Qt::LeftButton);
-  }
-  int PageCount() { return Form.findChild<QTabWidget*>("PageControlImage")->count(); }
 };
 
 // Made by the first benchmark that needs it, destroyed in main() while QApplication lives.
@@ -64,14 +47,14 @@ TWindow& Window() {
 void ClickToPage(benchmark::State& state, const char* header, const char* button,
                  const std::function<void(TScriptedDialogs&)>& expect) {
   TWindow& window = Window();
-  window.OpenSection(header);
+  window.ClickHeader(header);
   for (auto _ : state) {
-    expect(window.Dialogs);
+    expect(window.dialogs);
     window.Click(button);
-    window.Form.repaint();  // the page on screen, not just queued
+    window.form.repaint();  // the page on screen, not just queued
     state.PauseTiming();
-    if (window.PageCount() != 2) state.SkipWithError("the click added no page");
-    window.Dialogs.ExpectQuestion(CloseQuestion, TAnswer::No);
+    if (window.Pages()->count() != 2) state.SkipWithError("the click added no page");
+    window.dialogs.ExpectQuestion(window_text::CloseQuestion, TAnswer::No);
     window.Click("SpeedButtonClose");
     QApplication::processEvents();
     state.ResumeTiming();
@@ -114,7 +97,7 @@ void RegisterFilter(const std::string& name, std::function<void(QDialog&)> scrip
         ClickToPage(state, "PanelFilter", "SpeedButtonSetMatrix",
                     [script, listing](TScriptedDialogs& dialogs) {
                       dialogs.ExpectModal(script);
-                      dialogs.ExpectInform(QStringLiteral("模板"), listing);
+                      dialogs.ExpectInform(window_text::TemplateCaption, listing);
                     });
       })
       ->Unit(benchmark::kMillisecond)
@@ -126,16 +109,16 @@ void RegisterFilter(const std::string& name, std::function<void(QDialog&)> scrip
 // step of that page: the view paints from the picture's own bytes, only the part in sight.
 void PaintPhotoPage(benchmark::State& state) {
   TWindow& window = Window();
-  for (auto _ : state) window.Form.repaint();
+  for (auto _ : state) window.form.repaint();
 }
 
 void ScrollPhotoPage(benchmark::State& state) {
   TWindow& window = Window();
-  QScrollBar* across = window.Form.ImageOfPage(window.Form.ActivePage())->horizontalScrollBar();
+  QScrollBar* across = window.form.ImageOfPage(window.form.ActivePage())->horizontalScrollBar();
   for (auto _ : state) {
     across->triggerAction(across->value() < across->maximum() ? QAbstractSlider::SliderPageStepAdd
                                                               : QAbstractSlider::SliderToMinimum);
-    window.Form.repaint();
+    window.form.repaint();
   }
 }
 

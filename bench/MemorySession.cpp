@@ -6,19 +6,14 @@
 #include <fstream>
 #include <string>
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTest>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "ImageView.h"
+#include "MainWindowFixture.h"
 #include "Photo.h"
 #include "PictureFile.h"
-#include "ScriptedDialogs.h"
-#include "UMain.h"
 
 namespace {
 
@@ -35,14 +30,8 @@ double StatusMiB(const std::string& field) {
   return -1;
 }
 
-struct TSession {
-  TScriptedDialogs Dialogs;  // outlives the form
-  TForm1 Form;
-
-  void Click(const char* name) {
-    QTest::mouseClick(Form.findChild<QAbstractButton*>(QString::fromLatin1(name)), Qt::LeftButton);
-  }
-  int PageCount() { return Form.findChild<QTabWidget*>("PageControlImage")->count(); }
+struct TSession : TMainWindowFixture<> {
+  // Runs the deferred deletes of closed pages, so that their memory is given back.
   void Settle() {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
@@ -64,26 +53,24 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
 
   TSession session;
-  session.Form.show();
-  if (!QTest::qWaitForWindowExposed(&session.Form)) qFatal("the window was never shown");
+  if (!session.Show()) qFatal("the window was never shown");
   const double started = StatusMiB("VmRSS");
-  session.Dialogs.ExpectOpen(photo);
+  session.dialogs.ExpectOpen(photo);
   session.Click("SpeedButtonFileOpen");
   session.Settle();
   const double opened = StatusMiB("VmRSS");
 
   double firstRound = 0, lastRound = 0;
-  const QString closeQuestion = QStringLiteral("当前图片没有保存，是否继续操作并保存");
   for (int round = 1; round <= Rounds; ++round) {
     // Each press equalises the page the one before added: a new page every time.
     for (int page = 0; page < PagesPerRound; ++page) session.Click("SpeedButtonEquil");
-    if (session.PageCount() != 1 + PagesPerRound) qFatal("the pages were not added");
+    if (session.Pages()->count() != 1 + PagesPerRound) qFatal("the pages were not added");
     for (int page = 0; page < PagesPerRound; ++page) {
-      session.Dialogs.ExpectQuestion(closeQuestion, TAnswer::No);
+      session.dialogs.ExpectQuestion(window_text::CloseQuestion, TAnswer::No);
       session.Click("SpeedButtonClose");
     }
     session.Settle();
-    if (session.PageCount() != 1 || !session.Dialogs.AllConsumed()) qFatal("the pages were not closed");
+    if (session.Pages()->count() != 1 || !session.dialogs.AllConsumed()) qFatal("the pages were not closed");
     (round == 1 ? firstRound : lastRound) = StatusMiB("VmRSS");
   }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "FaultFolders.h"
+#include "Fixtures.h"
 #include "PictureFile.h"
 #include "Reference.h"
 #include "TestFiles.h"

@@ -12,6 +12,7 @@
 #include "BitmapImage.h"
 #include "Convolve.h"
 #include "Equalize.h"
+#include "Fixtures.h"
 #include "Gray.h"
 #include "Histogram.h"
 #include "Median.h"

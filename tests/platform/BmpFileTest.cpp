@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "BmpFile.h"
+#include "Fixtures.h"
 #include "PictureFile.h"
 #include "TestFiles.h"
 

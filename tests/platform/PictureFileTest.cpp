@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "BitmapImage.h"
+#include "Fixtures.h"
 #include "PictureFile.h"
 #include "TestFiles.h"
 

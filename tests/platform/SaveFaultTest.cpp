@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "FaultFolders.h"
+#include "Fixtures.h"
 #include "PictureFile.h"
 #include "TestFiles.h"
 

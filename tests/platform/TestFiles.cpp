@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -30,13 +29,6 @@ TBitmap RgbBitmap(int width, int height, std::initializer_list<std::uint32_t> rg
     *p++ = std::uint8_t(pixel >> 8);
     *p++ = std::uint8_t(pixel >> 16);
   }
-  return bitmap;
-}
-
-TBitmap RandomBitmap(int width, int height, unsigned seed) {
-  TBitmap bitmap(width, height);
-  std::mt19937 random(seed);
-  for (std::size_t i = 0; i < bitmap.ByteCount(); ++i) bitmap.Bits()[i] = std::uint8_t(random());
   return bitmap;
 }
 

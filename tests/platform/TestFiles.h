@@ -16,8 +16,6 @@ void AppendLe32(TBytes& bytes, std::uint32_t value);
 
 // A bitmap from 0xRRGGBB values, row by row from the top.
 TBitmap RgbBitmap(int width, int height, std::initializer_list<std::uint32_t> rgb);
-// Every byte from a fixed-seed generator.
-TBitmap RandomBitmap(int width, int height, unsigned seed);
 
 // The message of LoadPicture's or SavePicture's EPictureError; "(no error)" when none.
 std::string LoadError(const std::string& path);

@@ -2,53 +2,34 @@
 // folder) from every command that saves, the most extreme typed templates, and a session that
 // must leave no object behind.
 #include <climits>
-#include <random>
 #include <tuple>
 
-#include <QAbstractButton>
-#include <QTabWidget>
-#include <QTest>
 #include <gtest/gtest.h>
 
 #include "DialogInput.h"
 #include "FaultFolders.h"
-#include "ImageView.h"
+#include "MainWindowFixture.h"
 #include "Reference.h"
-#include "ScriptedDialogs.h"
-#include "TabSheet.h"
 #include "UFilter.h"
-#include "UMain.h"
 
 namespace {
 
 using namespace dialog_input;
 
-const QString GreyCaption = QStringLiteral("源图->灰度变换");
-const QString CloseQuestion = QStringLiteral("当前图片没有保存，是否继续操作并保存");
-const QString GreyUnsaved = QStringLiteral("图片\"源图->灰度变换\"没有保存，是否继续操作并保存");
+using namespace window_text;
 
-TBitmap RandomBitmap(int width, int height, unsigned seed) {
-  TBitmap bitmap(width, height);
-  std::mt19937 random(seed);
-  for (std::size_t i = 0; i < bitmap.ByteCount(); ++i) bitmap.Bits()[i] = std::uint8_t(random());
-  return bitmap;
-}
+const QString GreyCaption = Source + Grey;
+const QString GreyUnsaved = UnsavedQuestion(GreyCaption);
 
-class MainWindowFixture {
+// The window shown with `source` on its source page. A base beside testing::Test or
+// TestWithParam, so it shows the window from its constructor.
+class ShownWithSource : public TMainWindowFixture<> {
 protected:
-  MainWindowFixture() {
-    form.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
-    form.ImageOfPage(form.ActivePage())->SetPicture(source);
+  ShownWithSource() {
+    EXPECT_TRUE(Show());
+    SetSource(source);
   }
 
-  QTabWidget* Pages() { return form.findChild<QTabWidget*>("PageControlImage"); }
-  void Click(const char* button) {
-    QTest::mouseClick(form.findChild<QAbstractButton*>(button), Qt::LeftButton);
-  }
-
-  TScriptedDialogs dialogs;  // outlives the form
-  TForm1 form;
   const TBitmap source = RandomBitmap(13, 9, 1);
 };
 
@@ -66,7 +47,7 @@ const char* CommandName(TSaveCommand command) {
   return "";
 }
 
-class SaveFaultTest : public MainWindowFixture,
+class SaveFaultTest : public ShownWithSource,
                       public testing::TestWithParam<std::tuple<TFault, TSaveCommand>> {};
 
 // The error is shown, the page stays open and unsaved, the command goes no further, and the
@@ -78,7 +59,7 @@ TEST_P(SaveFaultTest, ShowsTheErrorAndKeepsThePageOpenAndUnsaved) {
   if (!folder.SkipReason().empty()) GTEST_SKIP() << folder.SkipReason();
   Click("SpeedButtonGray");
   ASSERT_EQ(Pages()->count(), 2);
-  auto* page = static_cast<TTabSheet*>(Pages()->widget(1));
+  TTabSheet* page = Page(1);
 
   const QString target = QString::fromStdString(folder.Existing());
   switch (command) {
@@ -128,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- extreme templates ---------------------------------------------------------------------
 
-class ExtremeTemplateTest : public MainWindowFixture, public testing::Test {};
+class ExtremeTemplateTest : public ShownWithSource, public testing::Test {};
 
 // Every cell of the block typed as INT_MIN or INT_MAX: the listing shows them and the page
 // holds the plain reference's result.
@@ -155,8 +136,8 @@ TEST_F(ExtremeTemplateTest, FiltersWithTheReferenceResult) {
               for (int c = 0; c < filter.Side; ++c) Type(Cell(dialog, r + offset, c + offset), cell);
             Accept(dialog);
           })
-          .ExpectInform(QStringLiteral("模板"), listing);
-      form.findChild<QTabWidget*>("PageControlImage")->setCurrentIndex(0);
+          .ExpectInform(TemplateCaption, listing);
+      Pages()->setCurrentIndex(0);
       Click("SpeedButtonSetMatrix");
       ASSERT_TRUE(dialogs.AllConsumed());
 
@@ -179,7 +160,7 @@ TEST_F(ExtremeTemplateTest, FiltersWithTheReferenceResult) {
 
 // --- long use ------------------------------------------------------------------------------
 
-class SessionTest : public MainWindowFixture, public testing::Test {};
+class SessionTest : public ShownWithSource, public testing::Test {};
 
 // Pages added and closed and template dialogs opened and cancelled, again and again, leave no
 // page, view, panel or dialog behind (LeakSanitizer checks what is no longer reachable).

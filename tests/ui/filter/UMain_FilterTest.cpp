@@ -1,35 +1,19 @@
 // The filter command of TForm1: the template dialog worked by the scripted dialogs, the
 // listing and the refusal answered by them, the result pages read back.
-#include <random>
-
-#include <QAbstractButton>
-#include <QTabWidget>
 #include <gtest/gtest.h>
 
 #include "Convolve.h"
 #include "DialogInput.h"
-#include "ImageView.h"
+#include "MainWindowFixture.h"
 #include "Median.h"
 #include "Presets.h"
-#include "ScriptedDialogs.h"
-#include "TabSheet.h"
 #include "UFilter.h"
-#include "UMain.h"
 
 namespace {
 
 using namespace dialog_input;
 
-const QString Source = QStringLiteral("源图");
-const QString TemplateCaption = QStringLiteral("模板");
-const QString Refusal = QStringLiteral("所选矩阵元素不能全为零！");
-
-TBitmap RandomBitmap(int width, int height, unsigned seed) {
-  TBitmap bitmap(width, height);
-  std::mt19937 random(seed);
-  for (std::size_t i = 0; i < bitmap.ByteCount(); ++i) bitmap.Bits()[i] = std::uint8_t(random());
-  return bitmap;
-}
+using namespace window_text;
 
 TMatrix<int> Matrix(const TRows& rows) {
   TMatrix<int> matrix(int(rows.size()));
@@ -43,12 +27,11 @@ TMatrix<int> Preset(const char* type, int side) { return *PresetMatrix(type, sid
 // Written out by hand, as the user reads it.
 const QString Ones3Listing = QStringLiteral("1 1 1 \r\n1 1 1 \r\n1 1 1 \r\n");
 
-class FilterCommandTest : public testing::Test {
+class FilterCommandTest : public TMainWindowFixture<>, public testing::Test {
 protected:
   void SetUp() override {
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    form.ImageOfPage(form.ActivePage())->SetPicture(source);
+    ASSERT_TRUE(Show());
+    SetSource(source);
   }
   void TearDown() override {
     EXPECT_TRUE(dialogs.AllConsumed());
@@ -56,19 +39,7 @@ protected:
     EXPECT_TRUE(form.findChildren<TForm2*>().isEmpty());
   }
 
-  QTabWidget* Pages() { return form.findChild<QTabWidget*>("PageControlImage"); }
-  QStringList Captions() {
-    QStringList captions;
-    for (int i = 0; i < Pages()->count(); ++i) captions << Pages()->tabText(i);
-    return captions;
-  }
-  const TBitmap& PictureOf(int index) {
-    return form.ImageOfPage(static_cast<TTabSheet*>(Pages()->widget(index)))->Picture();
-  }
-  void ClickOperation(const char* button) {
-    QTest::mouseClick(form.findChild<QAbstractButton*>(button), Qt::LeftButton);
-  }
-  void Press() { ClickOperation("SpeedButtonSetMatrix"); }
+  void Press() { Click("SpeedButtonSetMatrix"); }
   // The template dialog of the next press, worked by `script`: a dialog of this window.
   void ExpectDialog(const std::function<void(QDialog&)>& script) {
     dialogs.ExpectModal([this, script](QDialog& dialog) {
@@ -78,13 +49,11 @@ protected:
     });
   }
 
-  TScriptedDialogs dialogs;  // outlives the form
-  TForm1 form;
   const TBitmap source = RandomBitmap(15, 11, 4);
 };
 
 TEST_F(FilterCommandTest, CancelDoesNothing) {
-  ExpectDialog([](QDialog& dialog) { Click(Button(dialog, "BitBtn2")); });
+  ExpectDialog([](QDialog& dialog) { dialog_input::Click(Button(dialog, "BitBtn2")); });
   Press();
   ExpectDialog([](QDialog& dialog) { QTest::keyClick(Cell(dialog, 3, 3), Qt::Key_Escape); });
   Press();
@@ -142,7 +111,7 @@ TEST_F(FilterCommandTest, TwoSmoothTemplatesOfOneSizeShareTheCaptionSoTheFirstCo
 
 TEST_F(FilterCommandTest, AnAllZeroBlurShowsTheListingThenTheRefusalAndAddsNoPage) {
   ExpectDialog([](QDialog& dialog) {
-    Click(Button(dialog, "BitBtnClearMatrix"));
+    dialog_input::Click(Button(dialog, "BitBtnClearMatrix"));
     Accept(dialog);
   });
   dialogs.ExpectInform(TemplateCaption, QStringLiteral("0 0 0 \r\n0 0 0 \r\n0 0 0 \r\n"));
@@ -193,7 +162,7 @@ TEST_P(FilterPresetTest, FiltersTheActivePageIntoANewPage) {
   const TCommandCase& p = GetParam();
   const TMatrix<int> preset = Preset(p.Type, p.Side);
   // The active page is a grey result page, so the filter must read it, not the source.
-  ClickOperation("SpeedButtonGray");
+  Click("SpeedButtonGray");
   ASSERT_EQ(Pages()->currentIndex(), 1);
   const TBitmap active = PictureOf(1);
 

@@ -1,102 +1,38 @@
 // TForm1 driven with clicks, every question answered by the scripted dialogs.
 #include <functional>
-#include <random>
 
-#include <QAbstractButton>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTabBar>
-#include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "BitmapImage.h"
 #include "CanvasText.h"
 #include "Equalize.h"
 #include "Gray.h"
-#include "Histogram.h"
-#include "ImageView.h"
-#include "Panel.h"
+#include "MainWindowFixture.h"
 #include "PictureFile.h"
-#include "ScriptedDialogs.h"
 #include "Stretch.h"
-#include "TabSheet.h"
-#include "UMain.h"
-
-// Failures name the bitmap's size rather than dumping its bytes.
-void PrintTo(const TBitmap& bitmap, std::ostream* out) {
-  *out << bitmap.Width() << "x" << bitmap.Height() << " bitmap";
-}
 
 namespace {
 
-const QString Source = QStringLiteral("源图");
-const QString Grey = QStringLiteral("->灰度变换");
-const QString Equalised = QStringLiteral("->直方图均衡处理");
-const QString Stretched = QStringLiteral("->线性拉伸变换");
-const QString Notice = QStringLiteral("注意");
-const QString CloseQuestion = QStringLiteral("当前图片没有保存，是否继续操作并保存");
+using namespace window_text;
 
-QString UnsavedQuestion(const QString& caption) {
-  return QStringLiteral("图片\"") + caption + QStringLiteral("\"没有保存，是否继续操作并保存");
-}
-
-TBitmap RandomBitmap(int width, int height, unsigned seed) {
-  TBitmap bitmap(width, height);
-  std::mt19937 random(seed);
-  for (std::size_t i = 0; i < bitmap.ByteCount(); ++i) bitmap.Bits()[i] = std::uint8_t(random());
-  return bitmap;
-}
-
-TBitmap HistogramOf(const TBitmap& bitmap) {
-  TBitmap plot(HistogramPlotWidth, HistogramPlotHeight);
-  DrawHistogram(bitmap, plot);
-  return plot;
-}
-
-class MainWindowTest : public testing::Test {
+class MainWindowTest : public TPictureFolder,
+                       public TMainWindowFixture<>,
+                       public testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(Show());
   }
 
-  template <class T = QWidget>
-  T* Find(const char* name) {
-    T* widget = form.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-  }
-  void Click(const char* button) { QTest::mouseClick(Find<QAbstractButton>(button), Qt::LeftButton); }
-  void ClickHeader(const char* header) { QTest::mouseClick(Find<TPanel>(header), Qt::LeftButton); }
   void ClickTab(int index) {
     QTabBar* bar = Pages()->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
   }
-
-  QTabWidget* Pages() { return Find<QTabWidget>("PageControlImage"); }
-  QStringList Captions() {
-    QStringList captions;
-    for (int i = 0; i < Pages()->count(); ++i) captions << Pages()->tabText(i);
-    return captions;
-  }
-  TTabSheet* Page(int index) { return static_cast<TTabSheet*>(Pages()->widget(index)); }
-  const TBitmap& PictureOf(int index) { return form.ImageOfPage(Page(index))->Picture(); }
-  const TBitmap& Histogram() { return Find<TImageView>("ImageTable")->Picture(); }
   bool CloseEnabled() { return Find<QAbstractButton>("SpeedButtonClose")->isEnabled(); }
-  void SetSource(const TBitmap& bitmap) { Find<TImageView>("ImageSource")->SetPicture(bitmap); }
-
-  QString PathOf(const char* name) { return folder.filePath(QString::fromLatin1(name)); }
-  // A picture file written by Qt's own writer, for the open command to read.
-  QString WritePng(const char* name, const TBitmap& bitmap) {
-    const QString path = PathOf(name);
-    EXPECT_TRUE(ToQImage(bitmap).save(path, "PNG"));
-    return path;
-  }
   TBitmap Load(const QString& path) { return LoadPicture(path.toStdString()); }
 
   // Grey, then equalise twice: three unsaved pages, each made from the one before.
@@ -108,9 +44,6 @@ protected:
                                        Source + Grey + Equalised + Equalised}));
   }
 
-  QTemporaryDir folder;
-  TScriptedDialogs dialogs;  // outlives the form
-  TForm1 form;
   const TBitmap source = RandomBitmap(13, 9, 1);
 };
 
@@ -284,10 +217,7 @@ struct TWalkCase {
 };
 
 class UnsavedPageWalkTest : public MainWindowTest,
-                            public testing::WithParamInterface<TWalkCase> {
-public:
-  using MainWindowTest::PathOf;
-};
+                            public testing::WithParamInterface<TWalkCase> {};
 
 const QString Page1 = Source + Grey;
 const QString Page2 = Page1 + Equalised;
@@ -310,7 +240,7 @@ const TWalkCase WalkCases[] = {
     {"YesSavesAndCloses",
      [](TScriptedDialogs& d, MainWindowTest& t) {
        d.ExpectQuestion(UnsavedQuestion(Page3), TAnswer::Yes)
-           .ExpectSave(static_cast<UnsavedPageWalkTest&>(t).PathOf("last.bmp"))
+           .ExpectSave(t.PathOf("last.bmp"))
            .ExpectQuestion(UnsavedQuestion(Page2), TAnswer::No)
            .ExpectQuestion(UnsavedQuestion(Page1), TAnswer::No);
      },
@@ -326,7 +256,7 @@ const TWalkCase WalkCases[] = {
      [](TScriptedDialogs& d, MainWindowTest& t) {
        d.ExpectQuestion(UnsavedQuestion(Page3), TAnswer::No)
            .ExpectQuestion(UnsavedQuestion(Page2), TAnswer::Yes)
-           .ExpectSave(static_cast<UnsavedPageWalkTest&>(t).PathOf("missing/page.bmp"))
+           .ExpectSave(t.PathOf("missing/page.bmp"))
            .ExpectError(QStringLiteral("page.bmp"));
      },
      3, false},
@@ -344,7 +274,9 @@ TEST_P(UnsavedPageWalkTest, OpenOffersUnsavedPagesLastFirst) {
   EXPECT_EQ(Captions(), before.mid(0, GetParam().PagesLeft));
   for (int i = 1; i < Pages()->count(); ++i) EXPECT_EQ(Page(i)->Tag, 0) << i;
   EXPECT_EQ(PictureOf(0), source);
-  if (QFile::exists(PathOf("last.bmp"))) EXPECT_EQ(Load(PathOf("last.bmp")), last);
+  if (QFile::exists(PathOf("last.bmp"))) {
+    EXPECT_EQ(Load(PathOf("last.bmp")), last);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, UnsavedPageWalkTest, testing::ValuesIn(WalkCases),

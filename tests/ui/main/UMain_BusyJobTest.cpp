@@ -5,14 +5,11 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <stdexcept>
 
-#include <QAbstractButton>
 #include <QDeadlineTimer>
 #include <QDragEnterEvent>
 #include <QMimeData>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -23,22 +20,11 @@
 #include "BitmapImage.h"
 #include "BusyCursor.h"
 #include "Guard.h"
-#include "ImageView.h"
-#include "Panel.h"
-#include "ScriptedDialogs.h"
-#include "UMain.h"
+#include "MainWindowFixture.h"
 
 namespace {
 
-const QString Source = QStringLiteral("源图");
-const QString Grey = QStringLiteral("->灰度变换");
-
-TBitmap RandomBitmap(int width, int height, unsigned seed) {
-  TBitmap bitmap(width, height);
-  std::mt19937 random(seed);
-  for (std::size_t i = 0; i < bitmap.ByteCount(); ++i) bitmap.Bits()[i] = std::uint8_t(random());
-  return bitmap;
-}
+using namespace window_text;
 
 // Runs a job that waits until `step`, called again and again from the GUI thread's event loop
 // while the job runs, returns true; either side gives up after ten seconds. True when `step`
@@ -80,38 +66,20 @@ protected:
   void paintEvent(QPaintEvent*) override { ++Paints; }
 };
 
-class BusyJobTest : public testing::Test {
+class BusyJobTest : public TMainWindowFixture<>, public testing::Test {
 protected:
   void SetUp() override {
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(Show());
+    ASSERT_TRUE(Activate());
   }
   void TearDown() override { EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr); }
 
-  template <class T = QWidget>
-  T* Find(const char* name) {
-    T* widget = form.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-  }
-  void Click(const char* button) { QTest::mouseClick(Find<QAbstractButton>(button), Qt::LeftButton); }
-  QTabWidget* Pages() { return Find<QTabWidget>("PageControlImage"); }
-  QStringList Captions() {
-    QStringList captions;
-    for (int i = 0; i < Pages()->count(); ++i) captions << Pages()->tabText(i);
-    return captions;
-  }
   // The source picture and an unsaved grey page, the grey page active.
   void MakeUnsavedPage() {
-    Find<TImageView>("ImageSource")->SetPicture(RandomBitmap(13, 9, 1));
+    SetSource(RandomBitmap(13, 9, 1));
     Click("SpeedButtonGray");
     ASSERT_EQ(Captions(), (QStringList{Source, Source + Grey}));
   }
-
-  TScriptedDialogs dialogs;  // outlives the form
-  TForm1 form;
 };
 
 TEST_F(BusyJobTest, WhileAJobRunsTheWindowPaintsAndTheCursorShowsBusy) {
@@ -149,7 +117,7 @@ TEST_F(BusyJobTest, NoInputReachesTheWindowDuringAJob) {
 
   EXPECT_TRUE(RunSlowJob([&] {
     Click("SpeedButtonEquil");
-    QTest::mouseClick(Find<TPanel>("PanelFilter"), Qt::LeftButton);
+    ClickHeader("PanelFilter");
     for (const Qt::Key key : {Qt::Key_O, Qt::Key_S, Qt::Key_W})
       QTest::keyClick(&form, key, Qt::ControlModifier);
     QWidget* target = Find<TImageView>("ImageSource")->widget();
@@ -182,9 +150,7 @@ TEST_F(BusyJobTest, ACloseRequestDuringAJobIsIgnoredAndAsksNothing) {
   EXPECT_TRUE(form.isVisible());
 
   // Asked again after the job, the window asks its questions.
-  dialogs.ExpectQuestion(QStringLiteral("图片\"") + Source + Grey +
-                             QStringLiteral("\"没有保存，是否继续操作并保存"),
-                         TAnswer::Cancel);
+  dialogs.ExpectQuestion(UnsavedQuestion(Source + Grey), TAnswer::Cancel);
   form.windowHandle()->close();
   EXPECT_TRUE(dialogs.AllConsumed());
   EXPECT_TRUE(form.isVisible());

@@ -2,56 +2,27 @@
 // scroll bars for large pictures, the pixel tips and the busy cursor.
 #include <cstdlib>
 #include <optional>
-#include <random>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHelpEvent>
 #include <QMimeData>
 #include <QScrollBar>
-#include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 #include <QUrl>
 #include <gtest/gtest.h>
 
-#include "BitmapImage.h"
 #include "DialogInput.h"
 #include "Gray.h"
 #include "Guard.h"
-#include "Histogram.h"
-#include "ImageView.h"
-#include "Panel.h"
+#include "MainWindowFixture.h"
 #include "PictureFile.h"
-#include "ScriptedDialogs.h"
-#include "TabSheet.h"
-#include "UMain.h"
 
 namespace {
 
-const QString Source = QStringLiteral("源图");
-const QString Grey = QStringLiteral("->灰度变换");
-const QString CloseQuestion = QStringLiteral("当前图片没有保存，是否继续操作并保存");
-
-QString UnsavedQuestion(const QString& caption) {
-  return QStringLiteral("图片\"") + caption + QStringLiteral("\"没有保存，是否继续操作并保存");
-}
-
-TBitmap RandomBitmap(int width, int height, unsigned seed) {
-  TBitmap bitmap(width, height);
-  std::mt19937 random(seed);
-  for (std::size_t i = 0; i < bitmap.ByteCount(); ++i) bitmap.Bits()[i] = std::uint8_t(random());
-  return bitmap;
-}
-
-TBitmap HistogramOf(const TBitmap& bitmap) {
-  TBitmap plot(HistogramPlotWidth, HistogramPlotHeight);
-  DrawHistogram(bitmap, plot);
-  return plot;
-}
+using namespace window_text;
 
 // Scripted dialogs that also note, for every question, message and dialog, whether the busy
 // cursor was showing: it never may while the user is asked something.
@@ -94,47 +65,19 @@ private:
   }
 };
 
-class DesktopTest : public testing::Test {
+class DesktopTest : public TPictureFolder,
+                    public TMainWindowFixture<TCursorWatchingDialogs>,
+                    public testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(Show());
   }
   void TearDown() override {
     EXPECT_EQ(dialogs.ShownUnderBusyCursor, 0);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   }
 
-  template <class T = QWidget>
-  T* Find(const char* name) {
-    T* widget = form.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-  }
-  void Click(const char* button) { QTest::mouseClick(Find<QAbstractButton>(button), Qt::LeftButton); }
-  QTabWidget* Pages() { return Find<QTabWidget>("PageControlImage"); }
-  QStringList Captions() {
-    QStringList captions;
-    for (int i = 0; i < Pages()->count(); ++i) captions << Pages()->tabText(i);
-    return captions;
-  }
-  TTabSheet* Page(int index) { return static_cast<TTabSheet*>(Pages()->widget(index)); }
-  TImageView* ViewOf(int index) { return form.ImageOfPage(Page(index)); }
-  const TBitmap& PictureOf(int index) { return ViewOf(index)->Picture(); }
-  const TBitmap& Histogram() { return Find<TImageView>("ImageTable")->Picture(); }
-  void SetSource(const TBitmap& bitmap) { Find<TImageView>("ImageSource")->SetPicture(bitmap); }
-
-  QString PathOf(const char* name) { return folder.filePath(QString::fromLatin1(name)); }
-  QString WritePng(const char* name, const TBitmap& bitmap) {
-    const QString path = PathOf(name);
-    EXPECT_TRUE(ToQImage(bitmap).save(path, "PNG"));
-    return path;
-  }
-
-  QTemporaryDir folder;
-  TCursorWatchingDialogs dialogs;  // outlives the form
-  TForm1 form;
   const TBitmap source = RandomBitmap(13, 9, 1);
   const TBitmap photo = RandomBitmap(21, 17, 2);
 };
@@ -230,8 +173,7 @@ class ShortcutTest : public DesktopTest {
 protected:
   void SetUp() override {
     DesktopTest::SetUp();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(Activate());
     SetSource(source);
   }
   void Press(Qt::Key key) { QTest::keyClick(&form, key, Qt::ControlModifier); }
@@ -393,7 +335,7 @@ TEST_F(DesktopTest, AScrolledResultPageTipsThePixelUnderTheMouse) {
 TEST_F(DesktopTest, ThePlotsHaveNoPixelTips) {
   SetSource(source);
   Click("SpeedButtonGray");
-  QTest::mouseClick(Find<TPanel>("PanelTable"), Qt::LeftButton);
+  ClickHeader("PanelTable");
   EXPECT_EQ(TipAt(Find<TImageView>("ImageTable"), QPoint(60, 40)), QString());
 }
 
@@ -405,25 +347,24 @@ TEST_F(DesktopTest, NoQuestionOrMessageComesUnderTheBusyCursor) {
   SetSource(source);
   Click("SpeedButtonGray");
 
-  QTest::mouseClick(Find<TPanel>("PanelStrech"), Qt::LeftButton);
+  ClickHeader("PanelStrech");
   dialogs.ExpectMessage(QStringLiteral("R1 = 0, S1 = 0, R2 = 255, S2 = 255\r\nWidth = 167,Height = 111"));
   Click("SpeedButtonConfirm");
 
-  QTest::mouseClick(Find<TPanel>("PanelFilter"), Qt::LeftButton);
+  ClickHeader("PanelFilter");
   dialogs
       .ExpectModal([](QDialog& dialog) {
         dialog_input::Click(dialog_input::Button(dialog, "BitBtnClearMatrix"));
         dialog_input::Accept(dialog);
       })
-      .ExpectInform(QStringLiteral("模板"), QStringLiteral("0 0 0 \r\n0 0 0 \r\n0 0 0 \r\n"))
-      .ExpectMessage(QStringLiteral("所选矩阵元素不能全为零！"));
+      .ExpectInform(TemplateCaption, QStringLiteral("0 0 0 \r\n0 0 0 \r\n0 0 0 \r\n"))
+      .ExpectMessage(Refusal);
   Click("SpeedButtonSetMatrix");
 
-  QTest::mouseClick(Find<TPanel>("PanelFile"), Qt::LeftButton);
+  ClickHeader("PanelFile");
   dialogs.ExpectSave(PathOf("missing/page.bmp")).ExpectError(QStringLiteral("page.bmp"));
   Click("SpeedButtonSaveAs");
-  dialogs.ExpectQuestion(UnsavedQuestion(Source + Grey + QStringLiteral("->线性拉伸变换")),
-                         TAnswer::No)
+  dialogs.ExpectQuestion(UnsavedQuestion(Source + Grey + Stretched), TAnswer::No)
       .ExpectQuestion(UnsavedQuestion(Source + Grey), TAnswer::No)
       .ExpectOpen(PathOf("gone.png"))
       .ExpectError(QStringLiteral("gone.png"));
