@@ -249,7 +249,7 @@ namespace dipdesk {
 HWY_EXPORT(Convolved);
 }  // namespace dipdesk
 
-std::optional<TBitmap> ConvolveBitmap(const TBitmap& source, const TMatrix<int>& matrix) {
+TConvolveDivisor ConvolveDivisor(const TMatrix<int>& matrix) {
   const int n = matrix.Size();
   // 64-bit sums: 49 weights of any int times 255 stay far below 2^63.
   std::int64_t weightSum = 0;
@@ -259,7 +259,11 @@ std::optional<TBitmap> ConvolveBitmap(const TBitmap& source, const TMatrix<int>&
       weightSum += matrix.At(r, c);
       anyNegative = anyNegative || matrix.At(r, c) < 0;
     }
-  const std::int64_t divisor = anyNegative ? std::int64_t(n) * n : weightSum;
+  return {weightSum, anyNegative, anyNegative ? std::int64_t(n) * n : weightSum};
+}
+
+std::optional<TBitmap> ConvolveBitmap(const TBitmap& source, const TMatrix<int>& matrix) {
+  const std::int64_t divisor = ConvolveDivisor(matrix).Divisor;
   if (divisor == 0) return std::nullopt;  // refused before anything is allocated
   return HWY_DYNAMIC_DISPATCH(dipdesk::Convolved)(source, matrix, divisor);
 }

@@ -7,10 +7,20 @@
 // template overflows. The border band of h pixels is a copy of the source.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "Bitmap.h"
 #include "Matrix.h"
+
+// The divisor of a template and why: n*n when any weight is negative, else the sum of the
+// weights (64-bit). 0 means the template is refused.
+struct TConvolveDivisor {
+  std::int64_t WeightSum;
+  bool AnyNegative;
+  std::int64_t Divisor;
+};
+TConvolveDivisor ConvolveDivisor(const TMatrix<int>& matrix);
 
 // No result when the divisor is 0 (every weight 0): the caller shows the refusal.
 std::optional<TBitmap> ConvolveBitmap(const TBitmap& source, const TMatrix<int>& matrix);

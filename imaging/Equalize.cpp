@@ -2,17 +2,23 @@
 
 #include "PointKernels.h"
 
-TGrayTable BuildEqualizeTable(const THistogram& histogram, std::int32_t total) {
-  TGrayTable table{};
+std::array<float, 256> CumulativeFractions(const THistogram& histogram, std::int32_t total) {
+  std::array<float, 256> cumulative{};
   // The running sum is kept in single precision on purpose: its rounding decides some entries
   // (five of six pixels give 212, not the exact 213).
-  float cumulative = 0.0f;
+  float sum = 0.0f;
   for (int i = 0; i < 256; ++i) {
     const float p = float(double(histogram.Count[i]) / double(total));
-    cumulative = i == 0 ? p : cumulative + p;
-    // Product and sum in double, from the float sum; the low byte is the entry.
-    table[i] = std::uint8_t(int(double(cumulative) * 255 + 0.5));
+    sum = i == 0 ? p : sum + p;
+    cumulative[i] = sum;
   }
+  return cumulative;
+}
+
+TGrayTable BuildEqualizeTable(const THistogram& histogram, std::int32_t total) {
+  const std::array<float, 256> cumulative = CumulativeFractions(histogram, total);
+  TGrayTable table{};
+  for (int i = 0; i < 256; ++i) table[i] = EqualizeEntry(cumulative[i]);
   return table;
 }
 

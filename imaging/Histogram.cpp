@@ -1,6 +1,7 @@
 #include "Histogram.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Canvas.h"
 #include "PointKernels.h"
@@ -11,6 +12,30 @@ THistogram CountGrayLevels(const TBitmap& bitmap) {
   // The largest count at the end is the running maximum of the counting loop.
   histogram.Maximum = *std::max_element(histogram.Count.begin(), histogram.Count.end());
   return histogram;
+}
+
+THistogramSummary SummarizeHistogram(const THistogram& histogram) {
+  THistogramSummary summary;
+  std::int64_t running = 0;
+  double levelSum = 0;
+  for (int i = 0; i < 256; ++i) {
+    running += histogram.Count[i];
+    summary.AtOrBelow[i] = running;
+    levelSum += double(i) * histogram.Count[i];
+  }
+  summary.Pixels = running;
+  if (running == 0) return summary;
+  summary.Mean = levelSum / double(running);
+  double squares = 0;
+  for (int i = 0; i < 256; ++i) squares += histogram.Count[i] * (i - summary.Mean) * (i - summary.Mean);
+  summary.StandardDeviation = std::sqrt(squares / double(running));
+  while (2 * summary.AtOrBelow[summary.Median] < running) ++summary.Median;
+  summary.Mode = int(std::max_element(histogram.Count.begin(), histogram.Count.end()) -
+                     histogram.Count.begin());
+  while (histogram.Count[summary.Minimum] == 0) ++summary.Minimum;
+  summary.Maximum = 255;
+  while (histogram.Count[summary.Maximum] == 0) --summary.Maximum;
+  return summary;
 }
 
 int HistogramColumn(int level, int plotWidth) {

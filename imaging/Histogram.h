@@ -13,6 +13,17 @@ struct THistogram {
 
 THistogram CountGrayLevels(const TBitmap& bitmap);
 
+// What a histogram says of its picture. With no pixels every figure is 0.
+struct THistogramSummary {
+  std::int64_t Pixels = 0;
+  double Mean = 0, StandardDeviation = 0;  // of the grey levels; the deviation over all pixels
+  int Median = 0;  // the lowest level at or below which at least half the pixels lie
+  int Mode = 0;    // the lowest level of the largest count
+  int Minimum = 0, Maximum = 0;  // the lowest and highest level that occurs
+  std::array<std::int64_t, 256> AtOrBelow{};  // pixels of this level or lower
+};
+THistogramSummary SummarizeHistogram(const THistogram& histogram);
+
 // The plot column of grey level `level` on a plot `plotWidth` wide: floor((2*level+1)*PW/512).
 int HistogramColumn(int level, int plotWidth);
 // The line height of `count` beside `maximum` (> 0) on a plot `plotHeight` high: the ratio is

@@ -3,18 +3,24 @@
 #include <cstdio>
 #include <stdexcept>
 
+TStretchEntry StretchEntry(int level, int r1, int s1, int r2, int s2) {
+  // Division truncates toward zero, so a falling middle segment rounds toward S1. No divisor is
+  // zero where it divides: the middle run needs R2 > R1, the last one a level below 255.
+  const auto divided = [level](int run, int base, int numerator, int divisor) {
+    const int quotient = divisor != 0 ? numerator / divisor : 0;
+    return TStretchEntry{level, run, base, numerator, divisor, quotient, base + quotient};
+  };
+  if (level <= r1) return r1 > 0 ? divided(1, 0, s1 * level, r1) : divided(1, 0, 0, 0);
+  if (level <= r2) return divided(2, s1, (s2 - s1) * (level - r1), r2 - r1);
+  if (level == 255) return divided(3, 255, 0, 0);
+  return divided(3, s2, (level - r2) * (255 - s2), 255 - r2);
+}
+
 TGrayTable BuildStretchTable(int r1, int s1, int r2, int s2) {
   for (int value : {r1, s1, r2, s2})
     if (value < 0 || value > 255) throw std::invalid_argument("stretch values lie in 0..255");
   TGrayTable table{};
-  // Three runs with one index; each starts where the previous one stopped, and a run whose
-  // bound is already passed adds nothing. Division truncates toward zero, so a falling middle
-  // segment rounds toward S1. No divisor is zero: the middle run needs R2 > R1, the last R2 < 255.
-  int i = 0;
-  for (; i <= r1; ++i) table[i] = std::uint8_t(r1 > 0 ? s1 * i / r1 : 0);
-  for (; i <= r2; ++i) table[i] = std::uint8_t(s1 + (s2 - s1) * (i - r1) / (r2 - r1));
-  for (; i < 256; ++i)
-    table[i] = std::uint8_t(i == 255 ? 255 : s2 + (i - r2) * (255 - s2) / (255 - r2));
+  for (int i = 0; i < 256; ++i) table[i] = std::uint8_t(StretchEntry(i, r1, s1, r2, s2).Value);
   return table;
 }
 

@@ -1,0 +1,17 @@
+// The pixel inspector's text: an explanation (Explain.h) written out with its numbers, in
+// the window's language (UTF-8), one line a step of the computation. Grids are aligned for a
+// fixed-width font.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "Explain.h"
+
+// "GrayLevel = (R·9798 + G·19235 + B·3735) >> 15 = (10·9798 + ...) >> 15 = 595730 >> 15 = 18"
+std::string DescribeGrayLevel(const TGrayLevelSum& level);
+
+// How the step computed the pixel. `channel` 0, 1, 2 (blue, green, red) limits a filter's
+// neighbourhoods to that channel; none shows all three.
+std::string DescribePixel(const TPixelExplanation& explanation,
+                          std::optional<int> channel = std::nullopt);
