@@ -34,3 +34,9 @@ QImage WrapAsQImage(TBitmap& bitmap) {
   return QImage(bitmap.Bits(), bitmap.Width(), bitmap.Height(), qsizetype(bitmap.RowBytes()),
                 QImage::Format_BGR888);
 }
+
+QImage WrapAsQImage(const TBitmap& bitmap) {
+  if (bitmap.Empty()) return QImage();
+  return QImage(bitmap.Bits(), bitmap.Width(), bitmap.Height(), qsizetype(bitmap.RowBytes()),
+                QImage::Format_BGR888);
+}

@@ -16,3 +16,5 @@ TBitmap FromQImage(const QImage& image);
 // A QImage of Format_BGR888 over the bitmap's own bytes (rows of exactly 3 * Width() bytes),
 // for QPainter to draw on. Valid while the bitmap lives and keeps its size.
 QImage WrapAsQImage(TBitmap& bitmap);
+// The same, read-only, for drawing the bitmap.
+QImage WrapAsQImage(const TBitmap& bitmap);

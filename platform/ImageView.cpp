@@ -25,13 +25,14 @@ QString PixelTip(const TBitmap& bitmap, int x, int y) {
 // The picture at its own size inside the scroll area, so a widget point is a pixel position.
 class TPictureCanvas : public QWidget {
 public:
-  TPictureCanvas(TImageView* view, TBitmap* picture) : FView(view), FPicture(picture) {}
+  explicit TPictureCanvas(TImageView* view) : FView(view) {}
 
 protected:
   void paintEvent(QPaintEvent* event) override {
-    if (FPicture->Empty()) return;
+    const TBitmap& picture = FView->Picture();
+    if (picture.Empty()) return;
     // Wrapped, not copied; the raster engine converts only the exposed part.
-    const QImage shown = WrapAsQImage(*FPicture);
+    const QImage shown = WrapAsQImage(picture);
     QPainter painter(this);
     painter.drawImage(event->rect().topLeft(), shown, event->rect());
   }
@@ -40,20 +41,20 @@ protected:
     if (event->type() != QEvent::ToolTip || !FView->PixelTips()) return QWidget::event(event);
     const auto* help = static_cast<QHelpEvent*>(event);
     const QPoint pixel = help->pos();
-    if (pixel.x() < 0 || pixel.y() < 0 || pixel.x() >= FPicture->Width() ||
-        pixel.y() >= FPicture->Height()) {
+    const TBitmap& picture = FView->Picture();
+    if (pixel.x() < 0 || pixel.y() < 0 || pixel.x() >= picture.Width() ||
+        pixel.y() >= picture.Height()) {
       QToolTip::hideText();
       return true;
     }
     // Tied to this one pixel: moving on brings the next pixel's tip.
-    QToolTip::showText(help->globalPos(), PixelTip(*FPicture, pixel.x(), pixel.y()), this,
+    QToolTip::showText(help->globalPos(), PixelTip(picture, pixel.x(), pixel.y()), this,
                        QRect(pixel, QSize(1, 1)));
     return true;
   }
 
 private:
   TImageView* FView;
-  TBitmap* FPicture;
 };
 
 }  // namespace
@@ -64,7 +65,7 @@ TImageView::TImageView(QWidget* parent) : QScrollArea(parent) {
   viewport()->setAutoFillBackground(false);
   setAlignment(Qt::AlignCenter);
   setFocusPolicy(Qt::ClickFocus);  // arrow keys scroll after a click; no stop on the tab chain
-  setWidget(new TPictureCanvas(this, &FPicture));
+  setWidget(new TPictureCanvas(this));
   widget()->resize(0, 0);
 
   for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
@@ -73,12 +74,16 @@ TImageView::TImageView(QWidget* parent) : QScrollArea(parent) {
   }
 }
 
-void TImageView::SetPicture(TBitmap picture) {
+void TImageView::SetPicture(std::shared_ptr<const TBitmap> picture) {
   FPicture = std::move(picture);
   FUntouched = true;
-  widget()->resize(FPicture.Width(), FPicture.Height());
+  widget()->resize(FPicture->Width(), FPicture->Height());
   CentreWhileUntouched();
   widget()->update();
+}
+
+void TImageView::SetPicture(TBitmap picture) {
+  SetPicture(std::make_shared<const TBitmap>(std::move(picture)));
 }
 
 void TImageView::CentreWhileUntouched() {

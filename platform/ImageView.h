@@ -1,7 +1,10 @@
-// The image control: holds a TBitmap (Bitmap.h) as its picture and shows it unscaled. A
-// picture that fits is centred; a larger one gets scroll bars and stays centred in the view
-// until the user scrolls. Painting reads the picture's own bytes: the view keeps no copy.
+// The image control: shows a TBitmap (Bitmap.h) unscaled. A picture that fits is centred; a
+// larger one gets scroll bars and stays centred in the view until the user scrolls. The view
+// shares the picture it is given (a page's record holds the same one) and paints from its
+// bytes: it keeps no copy.
 #pragma once
+
+#include <memory>
 
 #include <QScrollArea>
 
@@ -12,7 +15,10 @@ class TImageView : public QScrollArea {
 public:
   explicit TImageView(QWidget* parent = nullptr);
 
-  const TBitmap& Picture() const { return FPicture; }
+  const TBitmap& Picture() const { return *FPicture; }
+  const std::shared_ptr<const TBitmap>& PictureShared() const { return FPicture; }
+  void SetPicture(std::shared_ptr<const TBitmap> picture);  // not null
+  // A picture of the view's own (the plots).
   void SetPicture(TBitmap picture);
 
   // With pixel tips on, hovering over the picture shows the pixel's position, its red, green
@@ -23,7 +29,7 @@ public:
 private:
   void CentreWhileUntouched();
 
-  TBitmap FPicture;
+  std::shared_ptr<const TBitmap> FPicture = std::make_shared<const TBitmap>();
   bool FPixelTips = false;
   bool FUntouched = true;  // no scrolling by the user since the picture was set
 };

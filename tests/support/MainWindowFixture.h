@@ -81,7 +81,7 @@ public:
   TImageView* ViewOf(int index) { return form.ImageOfPage(Page(index)); }
   const TBitmap& PictureOf(int index) { return ViewOf(index)->Picture(); }
   const TBitmap& Histogram() { return Find<TImageView>("ImageTable")->Picture(); }
-  void SetSource(const TBitmap& bitmap) { Find<TImageView>("ImageSource")->SetPicture(bitmap); }
+  void SetSource(const TBitmap& bitmap) { form.SetSourcePicture(bitmap, {}); }
 
   TDialogs dialogs;  // outlives the form
   TForm1 form;

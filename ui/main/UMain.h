@@ -11,11 +11,14 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include <QString>
 #include <QWidget>
 
 #include "Bitmap.h"
+#include "PageRecord.h"
+#include "Recipe.h"
 
 namespace Ui {
 class TForm1;
@@ -46,12 +49,16 @@ public:
 
   // Result pages (UMain_Pages.cpp). A page's Tag is its saved flag: 0 unsaved, 1 saved.
   TTabSheet* ActivePage() const;
+  // The page's record (PageRecord.h): its picture, saved flag and how it was made.
+  const std::shared_ptr<TPageRecord>& RecordOfPage(TTabSheet* page) const;
   // ImageSource for the source page, else the image view inside the page's content panel.
   TImageView* ImageOfPage(TTabSheet* page) const;
   // False when a page captioned page's caption + "->" + name exists: it is then activated.
   bool NeedResultPage(TTabSheet* page, const QString& operationName);
-  // A new active page captioned active caption + "->" + name, showing `bitmap`.
-  void AddResultPage(TBitmap bitmap, const QString& operationName);
+  // A new active page captioned active caption + "->" + name, showing `bitmap`, which `step`
+  // made while the page of `madeFrom` was active.
+  void AddResultPage(TBitmap bitmap, const QString& operationName, TStep step,
+                     std::shared_ptr<const TPageRecord> madeFrom);
   void PageControlImageChange();
   // True when the page was written; false when the save dialog was cancelled.
   bool SavePage(TTabSheet* page);
@@ -62,6 +69,8 @@ public:
   void SpeedButtonFileOpenClick();
   // "打开" with `path` already chosen: the command line's file and a dropped file.
   void OpenFile(const QString& path);
+  // The source page gets a new record: `picture`, read from `fileName`.
+  void SetSourcePicture(TBitmap picture, std::string fileName);
   void SpeedButtonSaveAsClick();
   void SpeedButtonCloseClick();
   void FormCloseQuery(bool& canClose);

@@ -26,8 +26,18 @@ void TForm1::OpenFile(const QString& path) {
 }
 
 void TForm1::LoadSource(const QString& path) {
-  ui->ImageSource->SetPicture(RunBusy([file = path.toStdString()] { return LoadPicture(file); }));
-  PlotHistogram(ImageOfPage(ActivePage())->Picture());
+  std::string file = path.toStdString();
+  TBitmap picture = RunBusy([&file] { return LoadPicture(file); });
+  SetSourcePicture(std::move(picture), std::move(file));
+  PlotHistogram(*RecordOfPage(ActivePage())->Picture);
+}
+
+void TForm1::SetSourcePicture(TBitmap picture, std::string fileName) {
+  auto record = std::make_shared<TPageRecord>();
+  record->Picture = std::make_shared<const TBitmap>(std::move(picture));
+  record->FileName = std::move(fileName);
+  ui->TabSheetSource->Record = record;
+  ui->ImageSource->SetPicture(record->Picture);
 }
 
 namespace {

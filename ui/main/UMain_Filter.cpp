@@ -3,11 +3,9 @@
 #include <optional>
 
 #include "BusyCursor.h"
-#include "Convolve.h"
 #include "Dialogs.h"
-#include "ImageView.h"
-#include "Median.h"
-#include "Presets.h"
+#include "Recipe.h"
+#include "TabSheet.h"
 #include "UFilter.h"
 #include "UMain.h"
 
@@ -23,6 +21,20 @@ QString TemplateListing(const TMatrix<int>& matrix) {
   return listing;
 }
 
+// What a filter's page caption adds to the dialog's size text.
+QString OperationSuffix(TFilterType type) {
+  switch (type) {
+    case TFilterType::Median: return QStringLiteral(" 中值滤波");
+    case TFilterType::Blur: return QStringLiteral(" 模糊处理");
+    case TFilterType::Smooth: return QStringLiteral("平滑滤波");  // no space, as it always was
+  }
+  return {};
+}
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
 }  // namespace
 
 void TForm1::SpeedButtonSetMatrixClick() {
@@ -33,27 +45,20 @@ void TForm1::SpeedButtonSetMatrixClick() {
   Dialogs().Inform(nullptr, QStringLiteral("模板"), TemplateListing(matrix));
 
   // The type text picks the filter exactly as typed; the page is named by the size text.
-  const QString type = dialog->TypeText();
-  const bool median = type == QString::fromUtf8(PresetTypeMedian);
-  QString operationName = dialog->SizeText();
-  if (median)
-    operationName += QStringLiteral(" 中值滤波");
-  else if (type == QString::fromUtf8(PresetTypeBlur))
-    operationName += QStringLiteral(" 模糊处理");
-  else if (type == QString::fromUtf8(PresetTypeSmooth))
-    operationName += QStringLiteral("平滑滤波");
-  else
-    return;
+  const std::optional<TFilterType> type = FilterTypeOfText(dialog->TypeText().toStdString());
+  if (!type) return;
+  const QString operationName = dialog->SizeText() + OperationSuffix(*type);
 
   TTabSheet* page = ActivePage();
   if (!NeedResultPage(page, operationName)) return;
-  const TBitmap& source = ImageOfPage(page)->Picture();
-  std::optional<TBitmap> result = RunBusy([&source, &matrix, median]() -> std::optional<TBitmap> {
-    return median ? MedianBitmap(source, matrix) : ConvolveBitmap(source, matrix);
+  const std::shared_ptr<const TPageRecord> active = RecordOfPage(page);
+  const TBitmap& source = *active->Picture;
+  std::optional<TBitmap> result = RunBusy([&source, &matrix, &type] {
+    return TemplateFilterBitmap(source, *type, matrix);
   });
   if (!result) {
-    ShowMessage(QStringLiteral("所选矩阵元素不能全为零！"));
+    ShowMessage(FromUtf8(AllZeroTemplateRefusal));
     return;
   }
-  AddResultPage(std::move(*result), operationName);
+  AddResultPage(std::move(*result), operationName, TFilterStep{*type, matrix}, active);
 }

@@ -21,6 +21,10 @@ TTabSheet* TForm1::ActivePage() const {
   return static_cast<TTabSheet*>(ui->PageControlImage->currentWidget());
 }
 
+const std::shared_ptr<TPageRecord>& TForm1::RecordOfPage(TTabSheet* page) const {
+  return page->Record;
+}
+
 TImageView* TForm1::ImageOfPage(TTabSheet* page) const {
   if (page == ui->TabSheetSource) return ui->ImageSource;
   return page->findChild<TImageView*>();
@@ -42,10 +46,15 @@ bool TForm1::NeedResultPage(TTabSheet* page, const QString& operationName) {
   return true;
 }
 
-void TForm1::AddResultPage(TBitmap bitmap, const QString& operationName) {
+void TForm1::AddResultPage(TBitmap bitmap, const QString& operationName, TStep step,
+                           std::shared_ptr<const TPageRecord> madeFrom) {
   QTabWidget* pages = ui->PageControlImage;
   const QString caption = pages->tabText(pages->currentIndex()) + Arrow + operationName;
   auto* page = new TTabSheet;
+  const std::shared_ptr<TPageRecord>& record = RecordOfPage(page);
+  record->Picture = std::make_shared<const TBitmap>(std::move(bitmap));
+  record->MadeFrom = std::move(madeFrom);
+  record->Step = std::move(step);
   {
     const QSignalBlocker quiet(pages);
     pages->addTab(page, caption);
@@ -64,7 +73,7 @@ void TForm1::AddResultPage(TBitmap bitmap, const QString& operationName) {
   auto* view = new TImageView(panel);
   Dock(view, TAlign::Client);
   view->SetPixelTips(true);
-  view->SetPicture(std::move(bitmap));
+  view->SetPicture(record->Picture);
 
   {
     const QSignalBlocker quiet(pages);
@@ -75,7 +84,7 @@ void TForm1::AddResultPage(TBitmap bitmap, const QString& operationName) {
 
 void TForm1::PageControlImageChange() {
   ui->SpeedButtonClose->setEnabled(ActivePage() != ui->TabSheetSource);
-  PlotHistogram(ImageOfPage(ActivePage())->Picture());
+  PlotHistogram(*RecordOfPage(ActivePage())->Picture);
 }
 
 void TForm1::PlotHistogram(const TBitmap& bitmap) {
@@ -89,7 +98,7 @@ bool TForm1::SavePage(TTabSheet* page) {
   if (!path) return false;
   {
     const TBusyCursor busy;
-    SavePicture(ImageOfPage(page)->Picture(), path->toStdString());
+    SavePicture(*RecordOfPage(page)->Picture, path->toStdString());
   }
   page->Tag = 1;
   return true;

@@ -15,16 +15,20 @@
 void TForm1::SpeedButtonGrayClick() {
   const QString name = QStringLiteral("灰度变换");
   if (!NeedResultPage(ActivePage(), name)) return;
-  // Always the source picture, whichever page is active; the caption follows the active page.
-  const TBitmap& source = ui->ImageSource->Picture();
-  AddResultPage(RunBusy([&source] { return MakeGrayBitmap(source); }), name);
+  // Always the source picture, whichever page is active; the caption and the record's
+  // made-from follow the active page.
+  const TBitmap& source = *RecordOfPage(ui->TabSheetSource)->Picture;
+  AddResultPage(RunBusy([&source] { return MakeGrayBitmap(source); }), name, TGrayStep{},
+                RecordOfPage(ActivePage()));
 }
 
 void TForm1::SpeedButtonEquilClick() {
   const QString name = QStringLiteral("直方图均衡处理");
   if (!NeedResultPage(ActivePage(), name)) return;
-  const TBitmap& source = ImageOfPage(ActivePage())->Picture();
-  AddResultPage(RunBusy([&source] { return EqualizeBitmap(source); }), name);
+  const std::shared_ptr<const TPageRecord> active = RecordOfPage(ActivePage());
+  const TBitmap& source = *active->Picture;
+  AddResultPage(RunBusy([&source] { return EqualizeBitmap(source); }), name, TEqualizeStep{},
+                active);
 }
 
 // No existing-page check: every press adds a page.
@@ -41,9 +45,10 @@ void TForm1::SpeedButtonConfirmClick() {
   DrawStretchLine(plot, r1, s1, r2, s2, CanvasTextOut);
   ui->ImageLine->SetPicture(std::move(plot));
   const TGrayTable table = BuildStretchTable(r1, s1, r2, s2);
-  const TBitmap& source = ImageOfPage(ActivePage())->Picture();
+  const std::shared_ptr<const TPageRecord> active = RecordOfPage(ActivePage());
+  const TBitmap& source = *active->Picture;
   AddResultPage(RunBusy([&source, &table] { return StretchBitmap(source, table); }),
-                QStringLiteral("线性拉伸变换"));
+                QStringLiteral("线性拉伸变换"), TStretchStep{r1, s1, r2, s2}, active);
 }
 
 void TForm1::SpeedButtonSaveTableClick() {
