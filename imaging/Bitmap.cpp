@@ -23,7 +23,6 @@ constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
 // kernel clears every new page. So the last large block freed is kept, already touched, and
 // the next bitmap of the same size takes it: a result made after a page of that size was
 // closed is spared the faults. Only one, so closing pages gives nearly all memory back.
-constexpr int KeptBlockCount = 1;
 constexpr std::size_t KeptBytesLimit = std::size_t(256) << 20;
 
 struct TKeptBlock {
@@ -31,43 +30,24 @@ struct TKeptBlock {
   std::size_t Bytes;
 };
 
-// Oldest first. Plain data, so it outlives every static bitmap.
+// Plain data, so it outlives every static bitmap. Bits is null when no block is kept.
 constinit std::mutex KeptLock;
-constinit TKeptBlock Kept[KeptBlockCount] = {};
-constinit int KeptCount = 0;
-
-void Forget(int index) {
-  for (int i = index; i + 1 < KeptCount; ++i) Kept[i] = Kept[i + 1];
-  --KeptCount;
-}
+constinit TKeptBlock Kept = {};
 
 std::uint8_t* TakeKeptBlock(std::size_t bytes) {
   const std::lock_guard<std::mutex> lock(KeptLock);
-  for (int i = KeptCount - 1; i >= 0; --i)
-    if (Kept[i].Bytes == bytes) {
-      std::uint8_t* const bits = Kept[i].Bits;
-      Forget(i);
-      return bits;
-    }
-  return nullptr;
+  if (!Kept.Bits || Kept.Bytes != bytes) return nullptr;
+  return std::exchange(Kept.Bits, nullptr);
 }
 
-// Keeps the block, freeing the oldest ones until both bounds hold. bytes <= KeptBytesLimit.
+// Keeps the block in place of the one kept before. bytes <= KeptBytesLimit.
 void KeepBlock(std::uint8_t* bits, std::size_t bytes) {
-  std::uint8_t* dropped[KeptBlockCount];
-  int droppedCount = 0;
+  std::uint8_t* dropped;
   {
     const std::lock_guard<std::mutex> lock(KeptLock);
-    std::size_t total = bytes;
-    for (int i = 0; i < KeptCount; ++i) total += Kept[i].Bytes;
-    while (KeptCount == KeptBlockCount || total > KeptBytesLimit) {
-      total -= Kept[0].Bytes;
-      dropped[droppedCount++] = Kept[0].Bits;
-      Forget(0);
-    }
-    Kept[KeptCount++] = {bits, bytes};
+    dropped = std::exchange(Kept, TKeptBlock{bits, bytes}).Bits;
   }
-  for (int i = 0; i < droppedCount; ++i) std::free(dropped[i]);  // outside the lock
+  std::free(dropped);  // outside the lock
 }
 
 // The block and its size as the deleter keeps it: 0 for a small one.
