@@ -151,10 +151,11 @@ std::optional<TBitmap> NarrowConvolve(const TBitmap& source, const TMatrix<int>&
   const int h = matrix.Size() / 2;
   const std::size_t interior = source.RowBytes() - 6 * std::size_t(h);
   const std::vector<TNarrowTap> taps = RowTaps<std::uint16_t>(matrix);
-  std::vector<const std::uint8_t*> in(taps.size());
   std::vector<std::uint16_t> weights(taps.size());
   for (std::size_t j = 0; j < taps.size(); ++j) weights[j] = taps[j].Weight;
-  return FilterInterior(source, h, [&](int y, std::uint8_t* out) {
+  return FilterInterior(source, h, [&] {
+    return [&, in = std::vector<const std::uint8_t*>(taps.size())](int y,
+                                                                   std::uint8_t* out) mutable {
     for (std::size_t j = 0; j < taps.size(); ++j)
       in[j] = source.ScanLine(y + taps[j].Row - h) + taps[j].Offset;
     if (plan.Offset != 0)
@@ -163,6 +164,7 @@ std::optional<TBitmap> NarrowConvolve(const TBitmap& source, const TMatrix<int>&
     else
       NarrowRow<false>(in.data(), weights.data(), taps.size(), 0, plan.Division, out + 3 * h,
                        interior);
+    };
   });
 }
 
@@ -195,12 +197,13 @@ std::optional<TBitmap> BoxConvolve(const TBitmap& source, int n,
                                    const TExactDivision& division) {
   const int h = n / 2;
   const std::size_t rowBytes = source.RowBytes(), interior = rowBytes - 6 * std::size_t(h);
-  // Column sums over template rows y-h .. y-h+n-1, moved down one row per output row.
-  std::vector<std::uint16_t> columns(rowBytes, 0);
-  int first = -1;
-  return FilterInterior(source, h, [&](int y, std::uint8_t* out) {
-    if (first < 0) {
-      first = y;
+  return FilterInterior(source, h, [&] {
+    // Column sums over template rows y-h .. y-h+n-1, moved down one row per output row from
+    // the band's first interior row.
+    return [&, columns = std::vector<std::uint16_t>(rowBytes, 0), started = false](
+               int y, std::uint8_t* out) mutable {
+    if (!started) {
+      started = true;
       for (int r = 0; r < n; ++r)
         UpdateColumnSums(columns.data(), source.ScanLine(y - h + r), nullptr, rowBytes);
     } else {
@@ -208,6 +211,7 @@ std::optional<TBitmap> BoxConvolve(const TBitmap& source, int n,
                        source.ScanLine(y - h - 1), rowBytes);
     }
     BoxRow(columns.data(), n, division, out + 3 * h, interior);
+    };
   });
 }
 
@@ -216,7 +220,8 @@ std::optional<TBitmap> WideConvolve(const TBitmap& source, const TMatrix<int>& m
                                     std::int64_t divisor) {
   const int h = matrix.Size() / 2;
   const std::vector<TTemplateTap> taps = NonZeroTaps(matrix, source.RowBytes());
-  return FilterInterior(source, h, [&](int y, std::uint8_t* out) {
+  return FilterInterior(source, h, [&] {
+    return [&](int y, std::uint8_t* out) {
     const std::uint8_t* in = source.ScanLine(y);
     for (std::size_t at = 3 * std::size_t(h); at < source.RowBytes() - 3 * std::size_t(h); ++at) {
       std::int64_t sum = 0;
@@ -224,6 +229,7 @@ std::optional<TBitmap> WideConvolve(const TBitmap& source, const TMatrix<int>& m
       // Division truncates toward zero; the low 8 bits are kept, so out-of-range values wrap.
       out[at] = std::uint8_t(sum / divisor);
     }
+    };
   });
 }
 

@@ -1,6 +1,7 @@
 #include "Equalize.h"
 
 #include "PointKernels.h"
+#include "RowBands.h"
 
 std::array<float, 256> CumulativeFractions(const THistogram& histogram, std::int32_t total) {
   std::array<float, 256> cumulative{};
@@ -25,11 +26,16 @@ TGrayTable BuildEqualizeTable(const THistogram& histogram, std::int32_t total) {
 TBitmap EqualizeBitmap(const TBitmap& source) {
   TBitmap result(source.Width(), source.Height());
   if (result.Empty()) return result;
-  const std::size_t pixels = source.ByteCount() / 3;
-  // The grey levels are kept in the result's first third while they are counted, and spread
-  // from there once the table is known: each pixel's grey level is computed once.
+  const std::size_t width = std::size_t(source.Width());
+  // Each band keeps its grey levels in the first third of its own rows while they are counted,
+  // and spreads them from there once the table is known: each pixel's grey level is computed
+  // once, and no band touches another's rows. Both passes see the same bands.
+  const TRowBands bands(source.Height(), width);
   THistogram histogram;
-  CountGrayPixels(source.Bits(), pixels, histogram.Count, result.Bits());
-  ExpandGrayLevels(result.Bits(), pixels, BuildEqualizeTable(histogram, std::int32_t(pixels)));
+  CountGrayLevelsInBands(bands, source, histogram.Count, result.Bits());
+  const TGrayTable table = BuildEqualizeTable(histogram, std::int32_t(source.ByteCount() / 3));
+  bands.Run([&](int first, int end) {
+    ExpandGrayLevels(result.ScanLine(first), std::size_t(end - first) * width, table);
+  });
   return result;
 }

@@ -1,10 +1,15 @@
 #include "GrayTable.h"
 
 #include "PointKernels.h"
+#include "RowBands.h"
 
 TBitmap MapGrayLevels(const TBitmap& source, const TGrayTable& table) {
   TBitmap result(source.Width(), source.Height());
-  // Rows are packed (Bitmap.h), so the picture is one run of pixels.
-  MapGrayPixels(source.Bits(), result.Bits(), source.ByteCount() / 3, table);
+  // Rows are packed (Bitmap.h), so a band of rows is one run of pixels.
+  const std::size_t width = std::size_t(source.Width());
+  ForEachRowBand(source.Height(), width, [&](int first, int end) {
+    MapGrayPixels(source.ScanLine(first), result.ScanLine(first),
+                  std::size_t(end - first) * width, table);
+  });
   return result;
 }

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "Canvas.h"
 #include "PointKernels.h"
+#include "RowBands.h"
 
 THistogram CountGrayLevels(const TBitmap& bitmap) {
   THistogram histogram;
-  CountGrayPixels(bitmap.Bits(), bitmap.ByteCount() / 3, histogram.Count);
+  CountGrayLevelsInBands(TRowBands(bitmap.Height(), std::size_t(bitmap.Width())), bitmap,
+                         histogram.Count);
   // The largest count at the end is the running maximum of the counting loop.
   histogram.Maximum = *std::max_element(histogram.Count.begin(), histogram.Count.end());
   return histogram;
@@ -36,6 +39,21 @@ THistogramSummary SummarizeHistogram(const THistogram& histogram) {
   summary.Maximum = 255;
   while (histogram.Count[summary.Maximum] == 0) --summary.Maximum;
   return summary;
+}
+
+void CountGrayLevelsInBands(const TRowBands& bands, const TBitmap& bitmap,
+                            std::array<std::int32_t, 256>& counts, std::uint8_t* levels) {
+  const std::size_t width = std::size_t(bitmap.Width());
+  std::mutex sumLock;
+  bands.Run([&](int first, int end) {
+    // Each band counts on its own; the sums of integers do not depend on their order.
+    std::array<std::int32_t, 256> bandCounts{};
+    const std::size_t firstPixel = std::size_t(first) * width;
+    CountGrayPixels(bitmap.ScanLine(first), std::size_t(end - first) * width, bandCounts,
+                    levels ? levels + 3 * firstPixel : nullptr);
+    const std::lock_guard<std::mutex> lock(sumLock);
+    for (int i = 0; i < 256; ++i) counts[i] += bandCounts[i];
+  });
 }
 
 int HistogramColumn(int level, int plotWidth) {

@@ -212,11 +212,12 @@ TBitmap SortedColumnsMedian(const TBitmap& source, const std::vector<TSampleTap>
   // cache when the medians read them.
   constexpr std::size_t Block = 2048, Margin = 6 * h;
   const std::size_t interior = source.RowBytes() - Margin;
-  TSampleRows samples(source, h, taps);
-  std::vector<std::uint8_t> rankBytes(N * (2 * Block + Margin));
-  std::uint8_t* ranks[N];
-  for (int q = 0; q < N; ++q) ranks[q] = rankBytes.data() + q * (2 * Block + Margin);
-  return FilterInterior(source, h, [&](int y, std::uint8_t* out) {
+  return FilterInterior(source, h, [&] {
+    return [&, samples = TSampleRows(source, h, taps),
+            rankBytes = std::vector<std::uint8_t>(N * (2 * Block + Margin))](
+               int y, std::uint8_t* out) mutable {
+    std::uint8_t* ranks[N];
+    for (int q = 0; q < N; ++q) ranks[q] = rankBytes.data() + q * (2 * Block + Margin);
     samples.Prepare(y, WeighRow);
     const std::uint8_t* rows[N];
     for (int r = 0; r < N; ++r) rows[r] = samples.Row(y, r, taps[0].Weight);
@@ -229,6 +230,7 @@ TBitmap SortedColumnsMedian(const TBitmap& source, const std::vector<TSampleTap>
       SortedColumnsMedianRow<N>(ranks, out + 3 * h + begin, length);
       begin += length;
     }
+    };
   });
 }
 
@@ -236,9 +238,9 @@ TBitmap TapsMedian(const TBitmap& source, int h, const std::vector<TSampleTap>& 
   static constexpr auto NetworkRows =
       NetworkMedianRows(std::make_index_sequence<MaxNetworkSamples>{});
   const std::size_t interior = source.RowBytes() - 6 * std::size_t(h), k = taps.size();
-  TSampleRows samples(source, h, taps);
-  std::vector<const std::uint8_t*> pointers(k);
-  return FilterInterior(source, h, [&](int y, std::uint8_t* out) {
+  return FilterInterior(source, h, [&] {
+    return [&, samples = TSampleRows(source, h, taps),
+            pointers = std::vector<const std::uint8_t*>(k)](int y, std::uint8_t* out) mutable {
     samples.Prepare(y, WeighRow);
     for (std::size_t j = 0; j < k; ++j)
       pointers[j] = samples.Row(y, taps[j].Row, taps[j].Weight) + taps[j].Offset;
@@ -246,6 +248,7 @@ TBitmap TapsMedian(const TBitmap& source, int h, const std::vector<TSampleTap>& 
       NetworkRows[k - 1](pointers.data(), out + 3 * h, interior);
     else
       CountingMedianRow(pointers.data(), k, out + 3 * h, interior);
+    };
   });
 }
 
@@ -277,9 +280,9 @@ TBitmap MedianBitmap(const TBitmap& source, const TMatrix<int>& matrix) {
 
   // Templates wider than 15: per pixel.
   const std::size_t k = taps.size(), middle = k / 2;  // the upper median for even k
-  std::vector<std::uint8_t> samples(k);
   const int h = matrix.Size() / 2;
-  return FilterInterior(source, h, [&](int y, std::uint8_t* out) {
+  return FilterInterior(source, h, [&] {
+    return [&, samples = std::vector<std::uint8_t>(k)](int y, std::uint8_t* out) mutable {
     const std::uint8_t* in = source.ScanLine(y);
     for (int x = h; x < source.Width() - h; ++x)
       for (int channel = 0; channel < 3; ++channel) {
@@ -289,6 +292,7 @@ TBitmap MedianBitmap(const TBitmap& source, const TMatrix<int>& matrix) {
         std::nth_element(samples.begin(), samples.begin() + std::ptrdiff_t(middle), samples.end());
         out[at] = samples[middle];
       }
+    };
   });
 }
 

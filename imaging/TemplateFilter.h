@@ -9,6 +9,7 @@
 
 #include "Bitmap.h"
 #include "Matrix.h"
+#include "RowBands.h"
 
 struct TTemplateTap {
   std::ptrdiff_t Offset;  // bytes from the centre pixel to the neighbour this cell weighs
@@ -47,27 +48,32 @@ std::vector<TRowTap<TWeight>> RowTaps(const TMatrix<int>& matrix) {
   return taps;
 }
 
-// A new bitmap whose interior rows come from computeRow(y, out) and whose border band is a copy
-// of the source. computeRow writes the interior pixels h <= x < W-h of row y, that is bytes
-// 3h .. 3(W-h) of `out`; the rest of the row is already copied. A picture too small for any
-// interior pixel is copied whole, so nothing outside it is ever read.
-template <class ComputeRow>
-TBitmap FilterInterior(const TBitmap& source, int reach, ComputeRow computeRow) {
+// A new bitmap whose interior rows come from a row kernel and whose border band is a copy of
+// the source. The rows are cut into bands (RowBands.h); each band makes its own kernel by
+// makeRowKernel(), so whatever state a kernel keeps from row to row is its band's alone.
+// kernel(y, out) writes the interior pixels h <= x < W-h of row y, that is bytes 3h .. 3(W-h)
+// of `out`; the rest of the row is already copied. A picture too small for any interior pixel
+// is copied whole, so nothing outside it is ever read.
+template <class MakeRowKernel>
+TBitmap FilterInterior(const TBitmap& source, int reach, const MakeRowKernel& makeRowKernel) {
   const int width = source.Width(), height = source.Height();
   TBitmap result(width, height);
   if (source.Empty()) return result;
   const std::size_t band = 3 * std::size_t(reach);
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* in = source.ScanLine(y);
-    std::uint8_t* out = result.ScanLine(y);
-    if (y < reach || y >= height - reach || width <= 2 * reach) {
-      std::memcpy(out, in, source.RowBytes());
-      continue;
+  ForEachRowBand(height, std::size_t(width), [&](int first, int end) {
+    auto kernel = makeRowKernel();
+    for (int y = first; y < end; ++y) {
+      const std::uint8_t* in = source.ScanLine(y);
+      std::uint8_t* out = result.ScanLine(y);
+      if (y < reach || y >= height - reach || width <= 2 * reach) {
+        std::memcpy(out, in, source.RowBytes());
+        continue;
+      }
+      std::memcpy(out, in, band);
+      const std::size_t right = 3 * std::size_t(width - reach);
+      std::memcpy(out + right, in + right, band);
+      kernel(y, out);
     }
-    std::memcpy(out, in, band);
-    const std::size_t right = 3 * std::size_t(width - reach);
-    std::memcpy(out + right, in + right, band);
-    computeRow(y, out);
-  }
+  });
   return result;
 }

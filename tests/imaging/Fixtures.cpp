@@ -63,6 +63,10 @@ TMatrix<int> RandomMatrix(int side, std::int64_t low, std::int64_t high, double 
   return matrix;
 }
 
+TMatrix<int> UniformMatrix(int side, int weight) {
+  return RandomMatrix(side, weight, weight, 0.0, 0);
+}
+
 std::string TestNameOf(const std::string& name) {
   std::string id = name;
   for (char& c : id)
@@ -82,6 +86,11 @@ TMatrix<int> WithZeroRows(TMatrix<int> matrix, std::initializer_list<int> rows) 
   for (int r : rows)
     for (int c = 0; c < matrix.Size(); ++c) matrix.SetAt(r, c, 0);
   return matrix;
+}
+
+// Side 3, centre `centre`, the eight others `others`.
+TMatrix<int> Centred(int centre, int others) {
+  return MatrixOf(3, {others, others, others, others, centre, others, others, others, others});
 }
 
 }  // namespace
@@ -133,5 +142,51 @@ std::vector<TNamedMatrix> HugeTemplates() {
     templates.push_back(
         {"full range " + std::to_string(side), RandomMatrix(side, Min, Max, 0.1, seed++)});
   templates.push_back({"full range positive 7", RandomMatrix(7, Max / 2, Max, 0.0, seed++)});
+  return templates;
+}
+
+std::vector<TNamedMatrix> ConvolveKernelTemplates() {
+  return {
+      {"box of 3s 5", UniformMatrix(5, 3)},
+      {"box 7", UniformMatrix(7, 1)},
+      {"box of 1000s 3", UniformMatrix(3, 1000)},
+      // 255 * 257 = 65535: the largest sums of 16 bits; 258 does not fit.
+      {"positive sum 257", Centred(249, 1)},
+      {"positive sum 258", Centred(250, 1)},
+      // 186 has no exact 16-bit multiplier for sums up to 255 * 186.
+      {"divisor 186", Centred(178, 1)},
+      {"divisor 185", Centred(177, 1)},
+      // With negative weights the sums span 255 * (129 + 128) = 65535 values at most, so
+      // 130 at the centre no longer fits.
+      {"signed span 257", Centred(129, -16)},
+      {"signed span 258", Centred(130, -16)},
+      {"mostly negative", Centred(-200, 7)},
+      {"one negative in 7", [] {
+         TMatrix<int> m = UniformMatrix(7, 2);
+         m.SetAt(6, 0, -1);
+         return m;
+       }()},
+  };
+}
+
+std::vector<TNamedMatrix> MedianKernelTemplates() {
+  std::vector<TNamedMatrix> templates;
+  // k selected cells of a 5x5 in a fixed scattered order, weights mixing 1 with others.
+  const int order[25] = {12, 0, 24, 7, 18, 3, 21, 10, 14, 1, 23, 6, 17, 9, 15, 2, 22, 5, 19, 11,
+                         13, 4, 20, 8, 16};
+  const int weights[5] = {1, 2, -1, 1, 257};
+  for (int k : {1, 2, 3, 4, 5, 8, 9, 12, 13, 14, 16, 17, 24, 25}) {
+    TMatrix<int> m = UniformMatrix(5, 0);
+    for (int j = 0; j < k; ++j) m.SetAt(order[j] / 5, order[j] % 5, weights[j % 5]);
+    templates.push_back({std::to_string(k) + " samples", m});
+  }
+  for (int side : {3, 5, 7})
+    for (int weight : {2, -1, 257, 256}) {
+      templates.push_back({"full " + std::to_string(side) + " of " + std::to_string(weight),
+                           UniformMatrix(side, weight)});
+    }
+  TMatrix<int> mixed = UniformMatrix(7, 1);
+  mixed.SetAt(3, 3, 2);
+  templates.push_back({"full 7 of 1 and one 2", mixed});
   return templates;
 }

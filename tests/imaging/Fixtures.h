@@ -39,6 +39,8 @@ TMatrix<int> MatrixOf(int side, std::initializer_list<int> weights);
 // Weights drawn from [low, high]; each cell is 0 instead with probability zeroShare.
 TMatrix<int> RandomMatrix(int side, std::int64_t low, std::int64_t high, double zeroShare,
                           std::uint32_t seed);
+// Every cell `weight`.
+TMatrix<int> UniformMatrix(int side, int weight);
 
 // A named template for the filter tables.
 struct TNamedMatrix {
@@ -54,3 +56,10 @@ std::string TestNameOf(const std::string& name);
 std::vector<TNamedMatrix> FilterTemplates();
 // Templates whose 32-bit sums overflow: INT_MIN / INT_MAX cells and random full-range weights.
 std::vector<TNamedMatrix> HugeTemplates();
+// Templates that reach each way the fast weighted-average filter computes its sums, and each
+// edge between two ways: box sums, 16-bit sums at the limits of their span, divisors without
+// an exact 16-bit multiplier.
+std::vector<TNamedMatrix> ConvolveKernelTemplates();
+// Templates that reach each way the fast median computes: selection networks for every count
+// up to 16, counting above, sorted columns of weighted full squares.
+std::vector<TNamedMatrix> MedianKernelTemplates();
