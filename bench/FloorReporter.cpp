@@ -26,8 +26,10 @@ void TFloorReporter::Finalize() {
   ConsoleReporter::Finalize();
   std::FILE* out = stdout;
   std::fflush(out);
-  std::fprintf(out, "\nTime and ratio to the floor (a memcpy of the same 3*W*H bytes into a reused "
-                    "buffer, same run); target at 12MP\n\n%-34s", "operation");
+  std::fprintf(out,
+               "\nTime and ratio to the floor (a memcpy of the same 3*W*H bytes into a reused "
+               "buffer, same run); target at 12MP\n\n%-34s",
+               "operation");
   for (const std::string& size : FSizes) std::fprintf(out, "%20s", size.c_str());
   std::fprintf(out, "%10s\n", "target");
   for (const TBenchRow& row : FRows) {

@@ -92,14 +92,15 @@ std::function<void(QDialog&)> TypeAllOnes7() {
 
 void RegisterFilter(const std::string& name, std::function<void(QDialog&)> script,
                     const QString& listing) {
-  benchmark::RegisterBenchmark(
-      ("click " + name).c_str(), [script, listing](benchmark::State& state) {
-        ClickToPage(state, "PanelFilter", "SpeedButtonSetMatrix",
-                    [script, listing](TScriptedDialogs& dialogs) {
-                      dialogs.ExpectModal(script);
-                      dialogs.ExpectInform(window_text::TemplateCaption, listing);
-                    });
-      })
+  benchmark::RegisterBenchmark(("click " + name).c_str(),
+                               [script, listing](benchmark::State& state) {
+                                 ClickToPage(state, "PanelFilter", "SpeedButtonSetMatrix",
+                                             [script, listing](TScriptedDialogs& dialogs) {
+                                               dialogs.ExpectModal(script);
+                                               dialogs.ExpectInform(window_text::TemplateCaption,
+                                                                    listing);
+                                             });
+                               })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->Iterations(3);
@@ -133,8 +134,8 @@ void DropOffscreenNotices(QtMsgType type, const QMessageLogContext& context, con
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                   : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   StandardMessages = qInstallMessageHandler(DropOffscreenNotices);
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
@@ -142,10 +143,8 @@ int main(int argc, char** argv) {
 
   auto point = [](const char* name, const char* header, const char* button,
                   std::function<void(TScriptedDialogs&)> expect) {
-    benchmark::RegisterBenchmark(name,
-                                 [=](benchmark::State& state) {
-                                   ClickToPage(state, header, button, expect);
-                                 })
+    benchmark::RegisterBenchmark(
+        name, [=](benchmark::State& state) { ClickToPage(state, header, button, expect); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(5);

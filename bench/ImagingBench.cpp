@@ -102,8 +102,8 @@ std::vector<TBenchRow> RegisterImagingBenchmarks() {
   };
   for (const TPhotoSize& size : PhotoSizes) {
     const std::string suffix = std::string("/") + size.Name;
-    configure(benchmark::RegisterBenchmark(
-        (FloorName + suffix).c_str(), [size](benchmark::State& state) {
+    configure(
+        benchmark::RegisterBenchmark((FloorName + suffix).c_str(), [size](benchmark::State& state) {
           const TBitmap& photo = Photo(size);
           std::vector<std::uint8_t> buffer(photo.ByteCount(), 1);  // reused, already touched
           for (auto _ : state) {
@@ -112,12 +112,11 @@ std::vector<TBenchRow> RegisterImagingBenchmarks() {
           }
         }));
     for (const TOperation& operation : operations)
-      configure(benchmark::RegisterBenchmark(
-          (operation.Row.Operation + suffix).c_str(),
-          [size, run = operation.Run](benchmark::State& state) {
-            const TBitmap& photo = Photo(size);
-            for (auto _ : state) run(photo);
-          }));
+      configure(benchmark::RegisterBenchmark((operation.Row.Operation + suffix).c_str(),
+                                             [size, run = operation.Run](benchmark::State& state) {
+                                               const TBitmap& photo = Photo(size);
+                                               for (auto _ : state) run(photo);
+                                             }));
   }
   std::vector<TBenchRow> rows{{FloorName, 0}};
   for (const TOperation& operation : operations) rows.push_back(operation.Row);

@@ -70,16 +70,18 @@ int main(int argc, char** argv) {
       session.Click("SpeedButtonClose");
     }
     session.Settle();
-    if (session.Pages()->count() != 1 || !session.dialogs.AllConsumed()) qFatal("the pages were not closed");
+    if (session.Pages()->count() != 1 || !session.dialogs.AllConsumed())
+      qFatal("the pages were not closed");
     (round == 1 ? firstRound : lastRound) = StatusMiB("VmRSS");
   }
 
   const double growth = lastRound - firstRound;
   std::printf("%d result pages of a %d x %d photo, %d open at a time\n", Rounds * PagesPerRound,
               PhotoSizes[1].Width, PhotoSizes[1].Height, PagesPerRound);
-  std::printf("resident MiB: window shown %.0f, photo open %.0f, peak %.0f,\n"
-              "  after the first round closed %.0f, after the last %.0f (growth %.1f)\n",
-              started, opened, StatusMiB("VmHWM"), firstRound, lastRound, growth);
+  std::printf(
+      "resident MiB: window shown %.0f, photo open %.0f, peak %.0f,\n"
+      "  after the first round closed %.0f, after the last %.0f (growth %.1f)\n",
+      started, opened, StatusMiB("VmHWM"), firstRound, lastRound, growth);
   if (growth > GrowthLimitMiB) {
     std::printf("FAILED: memory grew by %.1f MiB over %d rounds\n", growth, Rounds - 1);
     return 1;

@@ -133,15 +133,14 @@ HWY_INLINE void StoreQuotients(D d, hn::Vec<D> sums, std::uint16_t offset,
 // One interior row from the 16-bit sums of its taps. in[j] is byte 0 of tap j's samples.
 template <bool Signed>
 HWY_FLATTEN void NarrowRow(const std::uint8_t* const* in, const std::uint16_t* weights,
-                           std::size_t taps, std::uint16_t offset,
-                           const TExactDivision& division, std::uint8_t* out,
-                           std::size_t length) {
+                           std::size_t taps, std::uint16_t offset, const TExactDivision& division,
+                           std::uint8_t* out, std::size_t length) {
   ForEachVector(D16(), length, [&](auto d, std::size_t i) {
     const hn::Rebind<std::uint8_t, decltype(d)> d8;
     auto sums = hn::Set(d, offset);
     for (std::size_t j = 0; j < taps; ++j)
-      sums = hn::Add(sums, hn::Mul(hn::PromoteTo(d, hn::LoadU(d8, in[j] + i)),
-                                   hn::Set(d, weights[j])));
+      sums = hn::Add(sums,
+                     hn::Mul(hn::PromoteTo(d, hn::LoadU(d8, in[j] + i)), hn::Set(d, weights[j])));
     StoreQuotients<Signed>(d, sums, offset, division, out + i);
   });
 }
@@ -180,7 +179,8 @@ HWY_FLATTEN void UpdateColumnSums(std::uint16_t* columns, const std::uint8_t* ad
     if (remove) sums = hn::Sub(sums, hn::PromoteTo(d, hn::LoadU(d8, remove + i)));
     hn::StoreU(sums, d, columns + i);
   }
-  for (; i < length; ++i) columns[i] = std::uint16_t(columns[i] + add[i] - (remove ? remove[i] : 0));
+  for (; i < length; ++i)
+    columns[i] = std::uint16_t(columns[i] + add[i] - (remove ? remove[i] : 0));
 }
 
 // Interior byte i of a row: the sum of n column sums 3 bytes apart, starting at column i.
@@ -193,8 +193,7 @@ HWY_FLATTEN void BoxRow(const std::uint16_t* columns, int n, const TExactDivisio
   });
 }
 
-std::optional<TBitmap> BoxConvolve(const TBitmap& source, int n,
-                                   const TExactDivision& division) {
+std::optional<TBitmap> BoxConvolve(const TBitmap& source, int n, const TExactDivision& division) {
   const int h = n / 2;
   const std::size_t rowBytes = source.RowBytes(), interior = rowBytes - 6 * std::size_t(h);
   return FilterInterior(source, h, [&] {
@@ -207,8 +206,8 @@ std::optional<TBitmap> BoxConvolve(const TBitmap& source, int n,
       for (int r = 0; r < n; ++r)
         UpdateColumnSums(columns.data(), source.ScanLine(y - h + r), nullptr, rowBytes);
     } else {
-      UpdateColumnSums(columns.data(), source.ScanLine(y - h + n - 1),
-                       source.ScanLine(y - h - 1), rowBytes);
+      UpdateColumnSums(columns.data(), source.ScanLine(y - h + n - 1), source.ScanLine(y - h - 1),
+                       rowBytes);
     }
     BoxRow(columns.data(), n, division, out + 3 * h, interior);
     };
@@ -225,7 +224,8 @@ std::optional<TBitmap> WideConvolve(const TBitmap& source, const TMatrix<int>& m
     const std::uint8_t* in = source.ScanLine(y);
     for (std::size_t at = 3 * std::size_t(h); at < source.RowBytes() - 3 * std::size_t(h); ++at) {
       std::int64_t sum = 0;
-      for (const TTemplateTap& tap : taps) sum += std::int64_t(tap.Weight) * in[std::ptrdiff_t(at) + tap.Offset];
+      for (const TTemplateTap& tap : taps)
+        sum += std::int64_t(tap.Weight) * in[std::ptrdiff_t(at) + tap.Offset];
       // Division truncates toward zero; the low 8 bits are kept, so out-of-range values wrap.
       out[at] = std::uint8_t(sum / divisor);
     }

@@ -30,7 +30,8 @@ THistogramSummary SummarizeHistogram(const THistogram& histogram) {
   if (running == 0) return summary;
   summary.Mean = levelSum / double(running);
   double squares = 0;
-  for (int i = 0; i < 256; ++i) squares += histogram.Count[i] * (i - summary.Mean) * (i - summary.Mean);
+  for (int i = 0; i < 256; ++i)
+    squares += histogram.Count[i] * (i - summary.Mean) * (i - summary.Mean);
   summary.StandardDeviation = std::sqrt(squares / double(running));
   while (2 * summary.AtOrBelow[summary.Median] < running) ++summary.Median;
   summary.Mode = int(std::max_element(histogram.Count.begin(), histogram.Count.end()) -

@@ -17,8 +17,8 @@ THistogram CountGrayLevels(const TBitmap& bitmap);
 struct THistogramSummary {
   std::int64_t Pixels = 0;
   double Mean = 0, StandardDeviation = 0;  // of the grey levels; the deviation over all pixels
-  int Median = 0;  // the lowest level at or below which at least half the pixels lie
-  int Mode = 0;    // the lowest level of the largest count
+  int Median = 0;                // the lowest level at or below which at least half the pixels lie
+  int Mode = 0;                  // the lowest level of the largest count
   int Minimum = 0, Maximum = 0;  // the lowest and highest level that occurs
   std::array<std::int64_t, 256> AtOrBelow{};  // pixels of this level or lower
 };

@@ -107,14 +107,16 @@ HWY_INLINE void Compare(V* v) {
 
 template <const auto& Network, class V>
 HWY_INLINE void Apply(V* v) {
+  // Kept by hand: clang-format 14 splits an immediately invoked lambda from its call.
+  // clang-format off
   [v]<std::size_t... I>(std::index_sequence<I...>) {
     (Compare<Network.Steps[I]>(v), ...);
   }(std::make_index_sequence<std::size_t(Network.Count)>{});
+  // clang-format on
 }
 
 // The low 8 bits of weight * value for every byte of a row.
-void WeighRow(const std::uint8_t* in, std::uint8_t weight, std::uint8_t* out,
-              std::size_t length) {
+void WeighRow(const std::uint8_t* in, std::uint8_t weight, std::uint8_t* out, std::size_t length) {
   const hn::ScalableTag<std::uint16_t> d16;
   const hn::Rebind<std::uint8_t, decltype(d16)> d8;
   const auto w = hn::Set(d16, weight), lowByte = hn::Set(d16, 0x00FF);
@@ -145,16 +147,15 @@ HWY_FLATTEN void NetworkMedianRow(const std::uint8_t* const* samples, std::uint8
 
 using TNetworkMedianRow = void (*)(const std::uint8_t* const*, std::uint8_t*, std::size_t);
 template <std::size_t... K>
-constexpr std::array<TNetworkMedianRow, sizeof...(K)> NetworkMedianRows(
-    std::index_sequence<K...>) {
+constexpr std::array<TNetworkMedianRow, sizeof...(K)> NetworkMedianRows(std::index_sequence<K...>) {
   return {&NetworkMedianRow<int(K) + 1>...};
 }
 constexpr int MaxNetworkSamples = 16;
 
 // Entry k/2 bit by bit from the top: a candidate bit stays when at most k/2 samples lie below
 // the candidate. Counts fit a byte for k <= 255.
-HWY_FLATTEN void CountingMedianRow(const std::uint8_t* const* samples, std::size_t k, std::uint8_t* out,
-                       std::size_t length) {
+HWY_FLATTEN void CountingMedianRow(const std::uint8_t* const* samples, std::size_t k,
+                                   std::uint8_t* out, std::size_t length) {
   ForEachVector(hn::ScalableTag<std::uint8_t>(), length, [&](auto d, std::size_t i) {
     const auto atMostHalf = hn::Set(d, std::uint8_t(k / 2 + 1));
     auto median = hn::Zero(d);
@@ -189,11 +190,14 @@ HWY_FLATTEN void SortColumns(const std::uint8_t* const* rows, std::uint8_t* cons
 // The median of the N sorted columns that interior byte i reads, columns 3 bytes apart.
 template <int N>
 HWY_FLATTEN void SortedColumnsMedianRow(const std::uint8_t* const* ranks, std::uint8_t* out,
-                            std::size_t length) {
+                                        std::size_t length) {
+  // Kept by hand, as in Apply.
+  // clang-format off
   static constexpr auto& Network = []() -> auto& {
     if constexpr (N == 3) return SortedColumnsMedianOf9;
     else return CompactMergeNetwork<N, N, N * N / 2>;
   }();
+  // clang-format on
   std::array<const std::uint8_t*, N> sorted;  // local copies, as above
   std::copy_n(ranks, N, sorted.begin());
   ForEachVector(hn::ScalableTag<std::uint8_t>(), length, [&](auto d, std::size_t i) {
@@ -288,7 +292,8 @@ TBitmap MedianBitmap(const TBitmap& source, const TMatrix<int>& matrix) {
       for (int channel = 0; channel < 3; ++channel) {
         const std::size_t at = 3 * std::size_t(x) + std::size_t(channel);
         for (std::size_t t = 0; t < k; ++t)
-          samples[t] = std::uint8_t(unsigned(taps[t].Weight) * in[std::ptrdiff_t(at) + taps[t].Offset]);
+          samples[t] =
+              std::uint8_t(unsigned(taps[t].Weight) * in[std::ptrdiff_t(at) + taps[t].Offset]);
         std::nth_element(samples.begin(), samples.begin() + std::ptrdiff_t(middle), samples.end());
         out[at] = samples[middle];
       }

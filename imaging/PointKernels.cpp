@@ -54,10 +54,10 @@ HWY_INLINE V8 GreyLevels(const TGreyWeights& w, V8 b, V8 g, V8 r) {
   const D8 d8;
   const D16 d16;
   auto sum = [&](V16 red, V16 green, V16 blue) {
-    const V16 a = hn::Add(hn::Add(hn::Mul(red, w.A[0]), hn::Mul(green, w.A[1])),
-                          hn::Mul(blue, w.A[2]));
-    const V16 f = hn::Add(hn::Add(hn::Mul(red, w.F[0]), hn::Mul(green, w.F[1])),
-                          hn::Mul(blue, w.F[2]));
+    const V16 a =
+        hn::Add(hn::Add(hn::Mul(red, w.A[0]), hn::Mul(green, w.A[1])), hn::Mul(blue, w.A[2]));
+    const V16 f =
+        hn::Add(hn::Add(hn::Mul(red, w.F[0]), hn::Mul(green, w.F[1])), hn::Mul(blue, w.F[2]));
     return hn::Add(a, hn::ShiftRight<7>(f));  // the grey level is in the upper byte
   };
   // Even pixels from the lower byte of each 16-bit lane, odd pixels from the upper one.
@@ -74,9 +74,8 @@ class TTripleStore {
 public:
   TTripleStore() {
     alignas(16) static constexpr std::uint8_t Index[48] = {
-        0,  0,  0,  1,  1,  1,  2,  2,  2,  3,  3,  3,  4,  4,  4,  5,
-        5,  5,  6,  6,  6,  7,  7,  7,  8,  8,  8,  9,  9,  9,  10, 10,
-        10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15};
+        0, 0, 0, 1, 1, 1, 2,  2,  2,  3,  3,  3,  4,  4,  4,  5,  5,  5,  6,  6,  6,  7,  7,  7,
+        8, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15};
     const D8 d8;
     if constexpr (TwoBlocks) {
       const hn::Half<D8> dh;
@@ -97,11 +96,9 @@ public:
       // Blocks 0 1 | 2 3 | 4 5 of the output come from input blocks 0 0 | 0 1 | 1 1.
       hn::StoreU(hn::TableLookupBytes(hn::ConcatLowerLower(d8, v, v), FIndex[0]), d8, out);
       hn::StoreU(hn::TableLookupBytes(v, FIndex[1]), d8, out + n);
-      hn::StoreU(hn::TableLookupBytes(hn::ConcatUpperUpper(d8, v, v), FIndex[2]), d8,
-                 out + 2 * n);
+      hn::StoreU(hn::TableLookupBytes(hn::ConcatUpperUpper(d8, v, v), FIndex[2]), d8, out + 2 * n);
     } else {
-      for (int i = 0; i < 3; ++i)
-        hn::StoreU(hn::TableLookupBytes(v, FIndex[i]), d8, out + i * n);
+      for (int i = 0; i < 3; ++i) hn::StoreU(hn::TableLookupBytes(v, FIndex[i]), d8, out + i * n);
     }
   }
 

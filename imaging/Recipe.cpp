@@ -69,8 +69,7 @@ TStretchStep ParseStretch(std::string_view word, std::string_view values) {
   int levels[4];
   for (int i = 0; i < 4; ++i) {
     const std::optional<int> level = ParseInt(parts[i]);
-    if (!level || *level < 0 || *level > 255)
-      Refuse(word, IsNot(parts[i], "a grey level 0..255"));
+    if (!level || *level < 0 || *level > 255) Refuse(word, IsNot(parts[i], "a grey level 0..255"));
     levels[i] = *level;
   }
   return {levels[0], levels[1], levels[2], levels[3]};
@@ -161,8 +160,9 @@ TStep ParseStepWord(std::string_view word) {
   if (word == "histogram") return THistogramStep{};
   if (word.starts_with("stretch:")) return ParseStretch(word, word.substr(8));
   if (word.starts_with("filter:")) return ParseFilter(word, word.substr(7));
-  Refuse(word, "not gray, equalize, stretch:R1,S1,R2,S2, filter:TYPE:SIZE, "
-               "filter:TYPE:ROW/ROW/... or histogram");
+  Refuse(word,
+         "not gray, equalize, stretch:R1,S1,R2,S2, filter:TYPE:SIZE, "
+         "filter:TYPE:ROW/ROW/... or histogram");
 }
 
 std::string StepWord(const TStep& step) {

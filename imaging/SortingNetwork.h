@@ -66,7 +66,7 @@ constexpr TNetwork<Capacity> MergeNetwork(int runLength, int runs, int wantedRan
   for (int t = all.Count - 1; t >= 0; --t) {
     TCompare step = all.Steps[t];
     if (!live[step.Lo] && !live[step.Hi]) continue;
-    step.Kind = !live[step.Hi]  ? TCompareKind::MinOnly
+    step.Kind = !live[step.Hi]   ? TCompareKind::MinOnly
                 : !live[step.Lo] ? TCompareKind::MaxOnly
                                  : TCompareKind::MinMax;
     live[step.Lo] = live[step.Hi] = true;
@@ -87,10 +87,16 @@ constexpr TNetwork<Capacity> MergeNetwork(int runLength, int runs, int wantedRan
 inline constexpr TNetwork<10> SortedColumnsMedianOf9 = [] {
   using enum TCompareKind;
   TNetwork<10> net;
-  net.Steps = {{{MaxOnly, 0, 3}, {MaxOnly, 3, 6},                  // v6: largest low
-                {MinOnly, 2, 5}, {MinOnly, 2, 8},                  // v2: smallest high
-                {MinMax, 1, 4}, {MinOnly, 4, 7}, {MaxOnly, 1, 4},  // v4: middle middle
-                {MinMax, 2, 4}, {MinOnly, 4, 6}, {MaxOnly, 2, 4}}};  // v4: middle of the three
+  net.Steps = {{{MaxOnly, 0, 3},
+                {MaxOnly, 3, 6},  // v6: largest low
+                {MinOnly, 2, 5},
+                {MinOnly, 2, 8},  // v2: smallest high
+                {MinMax, 1, 4},
+                {MinOnly, 4, 7},
+                {MaxOnly, 1, 4},  // v4: middle middle
+                {MinMax, 2, 4},
+                {MinOnly, 4, 6},
+                {MaxOnly, 2, 4}}};  // v4: middle of the three
   net.Count = 10;
   net.RankAt[4] = 4;
   return net;

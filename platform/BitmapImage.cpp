@@ -18,7 +18,8 @@ TBitmap FromQImage(const QImage& image) {
     // Straight (not premultiplied) ARGB read as RGB32 drops alpha and keeps the colours as
     // stored; converting an alpha format straight to 24 bits would blend it onto black.
     opaque = image.convertToFormat(QImage::Format_ARGB32);
-    if (opaque.isNull() || !opaque.reinterpretAsFormat(QImage::Format_RGB32)) throw std::bad_alloc();
+    if (opaque.isNull() || !opaque.reinterpretAsFormat(QImage::Format_RGB32))
+      throw std::bad_alloc();
   }
   const QImage bgr = opaque.convertToFormat(QImage::Format_BGR888);
   if (bgr.isNull()) throw std::bad_alloc();

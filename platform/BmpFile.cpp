@@ -135,8 +135,7 @@ void TBmpReader::ReadPalette(std::size_t start, std::size_t end, std::size_t ent
 
 TBitmap TBmpReader::Read() const {
   TBitmap bitmap(FWidth, FHeight);
-  if (FCompression == BiRle8 || FCompression == BiRle4)
-    ReadRle(bitmap);
+  if (FCompression == BiRle8 || FCompression == BiRle4) ReadRle(bitmap);
   else
     ReadRows(bitmap);
   return bitmap;
@@ -149,7 +148,7 @@ std::uint8_t* TBmpReader::Row(TBitmap& bitmap, std::int64_t fileRow) const {
 void TBmpReader::ReadRows(TBitmap& bitmap) const {
   const std::uint64_t rowBits = std::uint64_t(FWidth) * std::uint64_t(FBitCount);
   const std::uint64_t stride = (rowBits + 31) / 32 * 4;  // rows are padded to 4 bytes
-  const std::uint64_t lastRowBytes = (rowBits + 7) / 8;    // the final padding may be missing
+  const std::uint64_t lastRowBytes = (rowBits + 7) / 8;  // the final padding may be missing
   if (FDataStart > FFile.size() ||
       FFile.size() - FDataStart < stride * std::uint64_t(FHeight - 1) + lastRowBytes)
     throw EBmpError(Truncated);
@@ -192,7 +191,9 @@ void TBmpReader::ReadRle(TBitmap& bitmap) const {
     ++x;
   };
   // RLE4 packs two indices in a byte, the first in the high nibble.
-  const auto nibble = [](std::uint8_t byte, std::size_t i) { return i % 2 ? byte & 15 : byte >> 4; };
+  const auto nibble = [](std::uint8_t byte, std::size_t i) {
+    return i % 2 ? byte & 15 : byte >> 4;
+  };
 
   while (y < FHeight) {
     if (pos > size || size - pos < 2) throw EBmpError(Truncated);
@@ -244,7 +245,9 @@ bool WriteAll(QFileDevice& file, const char* data, qint64 size) {
 QString WriteBmp(const TBitmap& bitmap, QFileDevice& file) {
   const std::size_t stride = (bitmap.RowBytes() + 3) / 4 * 4;
   const std::uint64_t imageBytes = std::uint64_t(stride) * std::uint64_t(bitmap.Height());
-  const auto field = [](std::uint64_t v) { return std::uint32_t(std::min<std::uint64_t>(v, UINT32_MAX)); };
+  const auto field = [](std::uint64_t v) {
+    return std::uint32_t(std::min<std::uint64_t>(v, UINT32_MAX));
+  };
 
   std::uint8_t header[FileHeaderSize + InfoHeaderSize] = {'B', 'M'};
   Put32(header + 2, field(sizeof header + imageBytes));

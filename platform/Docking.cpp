@@ -95,11 +95,13 @@ private:
     QRect g = FControl->geometry();
     if (FAnchors & AnchorRight) {
       if (FAnchors & AnchorLeft) g.setWidth(area.width() - FRight - g.x());
-      else g.moveLeft(area.width() - FRight - g.width());
+      else
+        g.moveLeft(area.width() - FRight - g.width());
     }
     if (FAnchors & AnchorBottom) {
       if (FAnchors & AnchorTop) g.setHeight(area.height() - FBottom - g.y());
-      else g.moveTop(area.height() - FBottom - g.height());
+      else
+        g.moveTop(area.height() - FBottom - g.height());
     }
     FControl->setGeometry(g);
   }
@@ -115,9 +117,12 @@ unsigned ParseAnchors(const QString& text) {
   for (const QString& side : text.split(u',', Qt::SkipEmptyParts)) {
     const QString s = side.trimmed();
     if (s == u"left") anchors |= AnchorLeft;
-    else if (s == u"top") anchors |= AnchorTop;
-    else if (s == u"right") anchors |= AnchorRight;
-    else if (s == u"bottom") anchors |= AnchorBottom;
+    else if (s == u"top")
+      anchors |= AnchorTop;
+    else if (s == u"right")
+      anchors |= AnchorRight;
+    else if (s == u"bottom")
+      anchors |= AnchorBottom;
   }
   return anchors;
 }
@@ -150,9 +155,12 @@ void ApplyDockingAndAnchors(QWidget* form) {
     const QRect g = w->geometry();
     const QSize area = w->parentWidget()->size();
     if (align == u"top") docking.push_back({w, TAlign::Top, g.top()});
-    else if (align == u"bottom") docking.push_back({w, TAlign::Bottom, area.height() - g.bottom()});
-    else if (align == u"right") docking.push_back({w, TAlign::Right, area.width() - g.right()});
-    else if (align == u"client") docking.push_back({w, TAlign::Client, 0});
+    else if (align == u"bottom")
+      docking.push_back({w, TAlign::Bottom, area.height() - g.bottom()});
+    else if (align == u"right")
+      docking.push_back({w, TAlign::Right, area.width() - g.right()});
+    else if (align == u"client")
+      docking.push_back({w, TAlign::Client, 0});
   }
   std::stable_sort(docking.begin(), docking.end(),
                    [](const TDocking& a, const TDocking& b) { return a.Depth < b.Depth; });

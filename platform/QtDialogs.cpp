@@ -55,8 +55,8 @@ void TQtDialogs::ShowMessage(const QString& text) {
 }
 
 void TQtDialogs::ShowError(const QString& text) {
-  QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
-                  DisplayText(text), QMessageBox::Ok, ActiveOwner());
+  QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), DisplayText(text),
+                  QMessageBox::Ok, ActiveOwner());
   box.exec();
 }
 

@@ -18,7 +18,9 @@ namespace {
 
 using TBytes = std::vector<std::uint8_t>;
 
-void Le16(TBytes& b, std::uint32_t v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); }
+void Le16(TBytes& b, std::uint32_t v) {
+  b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+}
 void Le32(TBytes& b, std::uint32_t v) {
   Le16(b, v);
   Le16(b, v >> 16);
@@ -69,7 +71,8 @@ TBytes Bmp(int headerSize, int width, int height, int bits, std::uint32_t compre
 TBytes Palette(int entries, int entrySize) {
   TBytes palette;
   for (int i = 0; i < entries; ++i) {
-    palette.insert(palette.end(), {std::uint8_t(i * 40), std::uint8_t(255 - i * 30), std::uint8_t(i * 90)});
+    palette.insert(palette.end(),
+                   {std::uint8_t(i * 40), std::uint8_t(255 - i * 30), std::uint8_t(i * 90)});
     if (entrySize == 4) palette.push_back(0);
   }
   return palette;
@@ -86,15 +89,16 @@ TBytes Encoded(const QImage& image, const char* format) {
 QImage Gradient(int width, int height, QImage::Format format) {
   QImage image(width, height, QImage::Format_ARGB32);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgba(x * 50, y * 60, (x + y) * 20, 128 + x));
+    for (int x = 0; x < width; ++x)
+      image.setPixel(x, y, qRgba(x * 50, y * 60, (x + y) * 20, 128 + x));
   return image.convertToFormat(format);
 }
 
 void Write(const QString& folder, const QString& name, const TBytes& bytes) {
   QDir().mkpath(folder);
   QFile file(folder + u'/' + name);
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
+  if (!file.open(QIODevice::WriteOnly) || file.write(reinterpret_cast<const char*>(bytes.data()),
+                                                     qint64(bytes.size())) != qint64(bytes.size()))
     std::fprintf(stderr, "fuzz-seeds: cannot write %s\n", qPrintable(file.fileName()));
 }
 
@@ -105,8 +109,8 @@ TBytes WithTail(TBytes file, const TBytes& tail) {
 
 void WritePictures(const QString& folder) {
   // 24-bit, 2 x 2 bottom-up: rows padded to 4 bytes.
-  const TBytes rgb24 = Bmp(40, 2, 2, 24, 0, {}, {},
-                           {10, 20, 30, 40, 50, 60, 0, 0, 70, 80, 90, 100, 110, 120, 0, 0});
+  const TBytes rgb24 =
+      Bmp(40, 2, 2, 24, 0, {}, {}, {10, 20, 30, 40, 50, 60, 0, 0, 70, 80, 90, 100, 110, 120, 0, 0});
   const struct {
     const char* Name;
     TBytes File;
@@ -120,8 +124,8 @@ void WritePictures(const QString& folder) {
       {"palette8.bmp", Bmp(40, 3, 2, 8, 0, Palette(4, 4), {}, {0, 1, 2, 0, 3, 2, 1, 0})},
       {"palette4.bmp", Bmp(40, 3, 1, 4, 0, Palette(16, 4), {}, {0x12, 0xf0, 0, 0})},
       {"palette1-core.bmp", Bmp(12, 9, 1, 1, 0, Palette(2, 3), {}, {0xa5, 0x80, 0, 0})},
-      {"rle8.bmp", Bmp(40, 4, 2, 8, 1, Palette(4, 4), {},
-                       {2, 1, 0, 3, 1, 2, 3, 0, 0, 0, 2, 1, 0, 1})},
+      {"rle8.bmp",
+       Bmp(40, 4, 2, 8, 1, Palette(4, 4), {}, {2, 1, 0, 3, 1, 2, 3, 0, 0, 0, 2, 1, 0, 1})},
       {"rle4.bmp", Bmp(40, 5, 2, 4, 2, Palette(16, 4), {},
                        {3, 0x12, 0, 3, 0x34, 0x50, 0, 0, 0, 2, 1, 1, 4, 0x67, 0, 1})},
       {"picture.png", Encoded(Gradient(3, 2, QImage::Format_ARGB32), "PNG")},
@@ -133,8 +137,8 @@ void WritePictures(const QString& folder) {
       {"icon.ico", Encoded(Gradient(2, 2, QImage::Format_ARGB32), "ICO")},
       {"picture.xpm", Encoded(Gradient(2, 2, QImage::Format_Indexed8), "XPM")},
       // A 1 x 1 GIF with a two-colour table.
-      {"pixel.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 255, 0, 0, 0, 0, 255,
-                     ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, ';'}},
+      {"pixel.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 255,  0, 0, 0,  0,
+                     255, ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 1, 0, ';'}},
   };
   std::mt19937 random(1);
   TBytes randomTail(128);
@@ -153,14 +157,23 @@ void WriteCommandLines(const QString& folder) {
       "gray\0in.bmp\0out.bmp"sv,
       "equalize\0in.bmp\0out.bmp"sv,
       "histogram\0in.png\0out.bmp"sv,
-      "stretch\0" "100\0" "50\0" "200\0" "220\0in.bmp\0out.bmp"sv,
-      "filter\0blur\0" "3\0in.bmp\0out.bmp"sv,
-      "filter\0median\0" "7\0in.bmp\0out.bmp"sv,
-      "filter\0smooth\0--matrix\0" "1 2 1; 2 4 2; 1 2 1\0in.bmp\0out.bmp"sv,
+      "stretch\0"
+      "100\0"
+      "50\0"
+      "200\0"
+      "220\0in.bmp\0out.bmp"sv,
+      "filter\0blur\0"
+      "3\0in.bmp\0out.bmp"sv,
+      "filter\0median\0"
+      "7\0in.bmp\0out.bmp"sv,
+      "filter\0smooth\0--matrix\0"
+      "1 2 1; 2 4 2; 1 2 1\0in.bmp\0out.bmp"sv,
       "filter\0blur\0--matrix\0-2147483648 -2147483648 -2147483648; -2147483648 "
       "-2147483648 -2147483648; -2147483648 -2147483648 -2147483648\0in\0out"sv,
-      "filter\0median\0--matrix\0" "2147483647 0 1; 0 2147483647 0; +1 0 -1\0in\0out"sv,
-      "filter\0blur\0--matrix\0" "0 0 0;0 0 0;0 0 0\0in\0out"sv,
+      "filter\0median\0--matrix\0"
+      "2147483647 0 1; 0 2147483647 0; +1 0 -1\0in\0out"sv,
+      "filter\0blur\0--matrix\0"
+      "0 0 0;0 0 0;0 0 0\0in\0out"sv,
       "--help"sv,
       "--version"sv,
   };
@@ -170,10 +183,12 @@ void WriteCommandLines(const QString& folder) {
 }
 
 void WriteCellTexts(const QString& folder) {
-  const char* const texts[] = {"0", "1", "-1", "12", " +7 ", "-2147483648", "2147483647",
-                               "2147483648", "-2147483649", "1.5", "1e3", "0x10", "", " ", "一"};
+  const char* const texts[] = {"0",           "1",          "-1",         "12",          " +7 ",
+                               "-2147483648", "2147483647", "2147483648", "-2147483649", "1.5",
+                               "1e3",         "0x10",       "",           " ",           "一"};
   int index = 0;
-  for (const std::string text : texts) Write(folder, QStringLiteral("cell%1").arg(index++), TBytes(text.begin(), text.end()));
+  for (const std::string text : texts)
+    Write(folder, QStringLiteral("cell%1").arg(index++), TBytes(text.begin(), text.end()));
 }
 
 }  // namespace

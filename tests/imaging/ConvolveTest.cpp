@@ -143,27 +143,38 @@ TEST(ConvolveBitmap, HandComputedPixels3x3) {
   const std::optional<TBitmap> result =
       ConvolveBitmap(Ramp(), MatrixOf(3, {0, 0, 1, 0, 0, 0, 0, 0, 0}));
   // Corners and centre of the interior.
-  ExpectPixels(*result,
-               {{1, 1, 2, 253, 7}, {9, 1, 10, 245, 7}, {1, 7, 62, 193, 7}, {9, 7, 70, 185, 7},
-                {5, 4, 36, 219, 7}});
+  ExpectPixels(*result, {{1, 1, 2, 253, 7},
+                         {9, 1, 10, 245, 7},
+                         {1, 7, 62, 193, 7},
+                         {9, 7, 70, 185, 7},
+                         {5, 4, 36, 219, 7}});
   // The border band keeps the source.
-  ExpectPixels(*result, {{0, 0, 0, 255, 7}, {10, 8, 90, 165, 7}, {5, 0, 5, 250, 7},
-                         {10, 4, 50, 205, 7}, {0, 4, 40, 215, 7}, {5, 8, 85, 170, 7}});
+  ExpectPixels(*result, {{0, 0, 0, 255, 7},
+                         {10, 8, 90, 165, 7},
+                         {5, 0, 5, 250, 7},
+                         {10, 4, 50, 205, 7},
+                         {0, 4, 40, 215, 7},
+                         {5, 8, 85, 170, 7}});
 }
 
 TEST(ConvolveBitmap, HandComputedPixels5x5) {
   // A negative weight, so the divisor is 25:
   // (v(x-2,y-2) + 2 v(x+2,y+2) - v(x+1,y)) / 25 = (20y + 2x + 21) / 25 for blue,
   // (510 - (20y + 2x + 21)) / 25 for green, (7 + 14 - 7) / 25 = 0 for red.
-  const std::optional<TBitmap> result = ConvolveBitmap(Ramp(), MatrixOf(5, {1, 0, 0, 0, 0,   //
-                                                                            0, 0, 0, 0, 0,   //
+  const std::optional<TBitmap> result = ConvolveBitmap(Ramp(), MatrixOf(5, {1, 0, 0, 0,  0,  //
+                                                                            0, 0, 0, 0,  0,  //
                                                                             0, 0, 0, -1, 0,  //
-                                                                            0, 0, 0, 0, 0,   //
-                                                                            0, 0, 0, 0, 2}));
-  ExpectPixels(*result, {{2, 2, 2, 17, 0}, {8, 2, 3, 17, 0}, {2, 6, 5, 14, 0}, {8, 6, 6, 14, 0},
-                         {5, 4, 4, 15, 0}});
-  ExpectPixels(*result, {{1, 1, 11, 244, 7}, {9, 7, 79, 176, 7}, {1, 4, 41, 214, 7},
-                         {9, 4, 49, 206, 7}, {5, 1, 15, 240, 7}, {5, 7, 75, 180, 7}});
+                                                                            0, 0, 0, 0,  0,  //
+                                                                            0, 0, 0, 0,  2}));
+  ExpectPixels(
+      *result,
+      {{2, 2, 2, 17, 0}, {8, 2, 3, 17, 0}, {2, 6, 5, 14, 0}, {8, 6, 6, 14, 0}, {5, 4, 4, 15, 0}});
+  ExpectPixels(*result, {{1, 1, 11, 244, 7},
+                         {9, 7, 79, 176, 7},
+                         {1, 4, 41, 214, 7},
+                         {9, 4, 49, 206, 7},
+                         {5, 1, 15, 240, 7},
+                         {5, 7, 75, 180, 7}});
 }
 
 TEST(ConvolveBitmap, HandComputedPixels7x7) {
@@ -173,10 +184,17 @@ TEST(ConvolveBitmap, HandComputedPixels7x7) {
   matrix.SetAt(6, 0, 3);
   matrix.SetAt(3, 3, 4);
   const std::optional<TBitmap> result = ConvolveBitmap(Ramp(), matrix);
-  ExpectPixels(*result, {{3, 3, 44, 210, 7}, {7, 3, 48, 206, 7}, {3, 5, 64, 190, 7},
-                         {7, 5, 68, 186, 7}, {5, 4, 56, 198, 7}});
-  ExpectPixels(*result, {{2, 4, 42, 213, 7}, {8, 4, 48, 207, 7}, {5, 2, 25, 230, 7},
-                         {5, 6, 65, 190, 7}, {0, 0, 0, 255, 7}, {10, 8, 90, 165, 7}});
+  ExpectPixels(*result, {{3, 3, 44, 210, 7},
+                         {7, 3, 48, 206, 7},
+                         {3, 5, 64, 190, 7},
+                         {7, 5, 68, 186, 7},
+                         {5, 4, 56, 198, 7}});
+  ExpectPixels(*result, {{2, 4, 42, 213, 7},
+                         {8, 4, 48, 207, 7},
+                         {5, 2, 25, 230, 7},
+                         {5, 6, 65, 190, 7},
+                         {0, 0, 0, 255, 7},
+                         {10, 8, 90, 165, 7}});
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // 16-bit sums at the limits of their span, divisors without an exact 16-bit multiplier,
 // selection networks for every count up to 16, counting above, sorted columns of weighted
 // full squares, and the per-pixel paths beyond.
-#include <hwy/targets.h>
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <algorithm>
 #include <vector>
@@ -84,8 +84,7 @@ TEST(MedianBitmap, TemplateOfMoreThan255Samples) {
   for (int y = 0; y < source.Height(); ++y)
     for (int x = 0; x < source.Width(); ++x)
       for (int channel = 0; channel < 3; ++channel) {
-        const bool interior =
-            y >= h && y < source.Height() - h && x >= h && x < source.Width() - h;
+        const bool interior = y >= h && y < source.Height() - h && x >= h && x < source.Width() - h;
         std::vector<std::uint8_t> samples;
         for (int r = 0; interior && r < side; ++r)
           for (int c = 0; c < side; ++c)

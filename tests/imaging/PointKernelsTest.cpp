@@ -1,8 +1,8 @@
 // The vectorised point operations on every SIMD target this binary carries (the CPU runs
 // the best one; the others serve older CPUs), over every one of the 2^24 colours and over
 // the odd sizes whose vector tails differ.
-#include <hwy/targets.h>
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include "Equalize.h"
 #include "Fixtures.h"

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 class StepWordRoundTrip : public testing::TestWithParam<std::string> {};
 
 TEST_P(StepWordRoundTrip, ReadsBackAsTheSameWord) {

@@ -16,5 +16,6 @@ TEST(DesktopEntry, EveryMimeTypeIsOneQtsReaderDecodes) {
   }
   ASSERT_FALSE(types.isEmpty());
   const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
-  for (const QString& type : types) EXPECT_TRUE(readable.contains(type.toLatin1())) << type.toStdString();
+  for (const QString& type : types)
+    EXPECT_TRUE(readable.contains(type.toLatin1())) << type.toStdString();
 }

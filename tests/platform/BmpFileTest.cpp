@@ -91,7 +91,7 @@ TBytes Concat(std::initializer_list<TBytes> parts) {
 }
 
 // Two 3-pixel rows of 24-bit data, each padded to 12 bytes, bottom row first.
-const TBytes TwoRows24 = {3, 2, 1, 6, 5, 4, 9, 8, 7, 0, 0, 0,
+const TBytes TwoRows24 = {3,    2,    1,    6,    5,    4,    9,    8,    7,    0, 0, 0,
                           0x0c, 0x0b, 0x0a, 0x0f, 0x0e, 0x0d, 0x12, 0x11, 0x10, 0, 0, 0};
 const std::uint32_t C0 = 0x102030, C1 = 0x405060, C2 = 0x708090;
 
@@ -103,56 +103,92 @@ struct TVariant {
 
 std::vector<TVariant> Variants() {
   return {
-      {"24-bit bottom-up, padded rows", {.Width = 3, .Height = 2, .Pixels = TwoRows24},
+      {"24-bit bottom-up, padded rows",
+       {.Width = 3, .Height = 2, .Pixels = TwoRows24},
        RgbBitmap(3, 2, {0x0a0b0c, 0x0d0e0f, 0x101112, 0x010203, 0x040506, 0x070809})},
-      {"24-bit top-down", {.Width = 3, .Height = -2, .Pixels = TwoRows24},
+      {"24-bit top-down",
+       {.Width = 3, .Height = -2, .Pixels = TwoRows24},
        RgbBitmap(3, 2, {0x010203, 0x040506, 0x070809, 0x0a0b0c, 0x0d0e0f, 0x101112})},
       {"32-bit, high byte unused",
        {.Width = 2, .Bits = 32, .Pixels = {3, 2, 1, 0xff, 6, 5, 4, 0}},
        RgbBitmap(2, 1, {0x010203, 0x040506})},
       // 5-bit 31 is full intensity (255, where Qt 6.4 gives 248); 16 is 16*255/31 = 131.6.
-      {"16-bit 5-5-5", {.Width = 3, .Bits = 16, .Pixels = Concat({Le16s({0x7fff, 0x7c00, 0x4210}), {0, 0}})},
+      {"16-bit 5-5-5",
+       {.Width = 3, .Bits = 16, .Pixels = Concat({Le16s({0x7fff, 0x7c00, 0x4210}), {0, 0}})},
        RgbBitmap(3, 1, {0xffffff, 0xff0000, 0x848484})},
       // 1 of 31 is 8.2 and 1 of 63 is 4.05.
       {"16-bit 5-6-5 bitfields",
-       {.Width = 2, .Bits = 16, .Compression = 3, .Masks = {0xf800, 0x07e0, 0x001f},
+       {.Width = 2,
+        .Bits = 16,
+        .Compression = 3,
+        .Masks = {0xf800, 0x07e0, 0x001f},
         .Pixels = Le16s({0xffff, 0x0821})},
        RgbBitmap(2, 1, {0xffffff, 0x080408})},
       // 512 of 1023 is 127.6, 256 of 1023 is 63.8, 1 of 1023 is 0.25.
       {"32-bit 10-10-10 bitfields",
-       {.Width = 2, .Bits = 32, .Compression = 3, .Masks = {0x3ff00000, 0x000ffc00, 0x000003ff},
+       {.Width = 2,
+        .Bits = 32,
+        .Compression = 3,
+        .Masks = {0x3ff00000, 0x000ffc00, 0x000003ff},
         .Pixels = Le32s({0x3fffffff, 512u << 20 | 256u << 10 | 1u})},
        RgbBitmap(2, 1, {0xffffff, 0x804000})},
       {"32-bit with alpha, V4 header: colours as stored",
-       {.HeaderSize = 108, .Width = 2, .Bits = 32, .Compression = 3,
+       {.HeaderSize = 108,
+        .Width = 2,
+        .Bits = 32,
+        .Compression = 3,
         .Masks = {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000},
         .Pixels = Le32s({0x00102030, 0x80405060})},
        RgbBitmap(2, 1, {0x102030, 0x405060})},
-      {"8-bit grey palette", {.Width = 4, .Bits = 8, .Palette = GreyPalette(), .Pixels = {0, 127, 128, 255}},
+      {"8-bit grey palette",
+       {.Width = 4, .Bits = 8, .Palette = GreyPalette(), .Pixels = {0, 127, 128, 255}},
        RgbBitmap(4, 1, {0x000000, 0x7f7f7f, 0x808080, 0xffffff})},
       {"8-bit short palette: an index past it is black",
-       {.Width = 3, .Bits = 8, .ColorsUsed = 2, .Palette = Palette({C0, C1}), .Pixels = {1, 0, 5, 0}},
+       {.Width = 3,
+        .Bits = 8,
+        .ColorsUsed = 2,
+        .Palette = Palette({C0, C1}),
+        .Pixels = {1, 0, 5, 0}},
        RgbBitmap(3, 1, {C1, C0, 0})},
       {"4-bit palette, odd width",
-       {.Width = 3, .Height = 2, .Bits = 4, .ColorsUsed = 3, .Palette = Palette({C0, C1, C2}),
+       {.Width = 3,
+        .Height = 2,
+        .Bits = 4,
+        .ColorsUsed = 3,
+        .Palette = Palette({C0, C1, C2}),
         .Pixels = {0x01, 0x20, 0, 0, 0x22, 0x00, 0, 0}},
        RgbBitmap(3, 2, {C2, C2, C0, C0, C1, C2})},
       {"1-bit palette, across a byte",
-       {.Width = 9, .Bits = 1, .ColorsUsed = 2, .Palette = Palette({0x000000, 0xffffff}),
+       {.Width = 9,
+        .Bits = 1,
+        .ColorsUsed = 2,
+        .Palette = Palette({0x000000, 0xffffff}),
         .Pixels = {0xb0, 0x80, 0, 0}},
        RgbBitmap(9, 1, {0xffffff, 0, 0xffffff, 0xffffff, 0, 0, 0, 0, 0xffffff})},
       {"OS/2 header, 3-byte palette entries",
-       {.HeaderSize = 12, .Width = 2, .Bits = 1, .Palette = Palette({C1, C2}, 3), .Pixels = {0x40, 0, 0, 0}},
+       {.HeaderSize = 12,
+        .Width = 2,
+        .Bits = 1,
+        .Palette = Palette({C1, C2}, 3),
+        .Pixels = {0x40, 0, 0, 0}},
        RgbBitmap(2, 1, {C1, C2})},
       // Bottom row: a run of four 1s. Middle: literal 2 0 1 (padded), one 2. Top: a move two
       // right, two 0s. Skipped pixels are black.
       {"RLE8: runs, literals, end of line, move, end of picture",
-       {.Width = 4, .Height = 3, .Bits = 8, .Compression = 1, .ColorsUsed = 3,
+       {.Width = 4,
+        .Height = 3,
+        .Bits = 8,
+        .Compression = 1,
+        .ColorsUsed = 3,
         .Palette = Palette({C0, C1, C2}),
         .Pixels = {4, 1, 0, 0, 0, 3, 2, 0, 1, 0, 1, 2, 0, 0, 0, 2, 2, 0, 2, 0, 0, 1}},
        RgbBitmap(4, 3, {0, 0, C0, C0, C2, C0, C1, C2, C1, C1, C1, C1})},
       {"RLE4: alternating run and literal nibbles",
-       {.Width = 6, .Bits = 4, .Compression = 2, .ColorsUsed = 3, .Palette = Palette({C0, C1, C2}),
+       {.Width = 6,
+        .Bits = 4,
+        .Compression = 2,
+        .ColorsUsed = 3,
+        .Palette = Palette({C0, C1, C2}),
         .Pixels = {3, 0x12, 0, 3, 0x20, 0x10, 0, 1}},
        RgbBitmap(6, 1, {C1, C2, C1, C2, C0, C1})},
   };
@@ -172,8 +208,13 @@ TEST(BmpRead, EveryVariantGivesItsPixels) {
 
 TEST(BmpRead, RefusesTruncatedDamagedAndUnsupportedFiles) {
   const TBytes full24 = MakeBmp({.Width = 3, .Height = 2, .Pixels = TwoRows24});
-  const TBytes rle = MakeBmp({.Width = 4, .Height = 3, .Bits = 8, .Compression = 1, .ColorsUsed = 1,
-                              .Palette = Palette({C0}), .Pixels = {4, 0, 0, 0, 4, 0}});
+  const TBytes rle = MakeBmp({.Width = 4,
+                              .Height = 3,
+                              .Bits = 8,
+                              .Compression = 1,
+                              .ColorsUsed = 1,
+                              .Palette = Palette({C0}),
+                              .Pixels = {4, 0, 0, 0, 4, 0}});
   const struct {
     const char* Name;
     TBytes File;
@@ -216,7 +257,8 @@ TEST(BmpWrite, ReportsAFailedWriteAlsoAtTheFinalFlush) {
     SCOPED_TRACE(side);
     QFile full(QStringLiteral("/dev/full"));
     ASSERT_TRUE(full.open(QIODevice::WriteOnly));
-    EXPECT_EQ(WriteBmp(RandomBitmap(side, side, 1), full), QStringLiteral("No space left on device"));
+    EXPECT_EQ(WriteBmp(RandomBitmap(side, side, 1), full),
+              QStringLiteral("No space left on device"));
   }
 }
 

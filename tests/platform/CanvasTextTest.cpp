@@ -1,8 +1,8 @@
 // The plots' text drawn with QPainter straight onto a TBitmap.
-#include <algorithm>
-#include <cstring>
 #include <QFont>
 #include <QFontMetrics>
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "CanvasText.h"

@@ -21,18 +21,18 @@ TEST_P(SaveFaultTest, FailsWithItsReasonAndLeavesTheFolderAsItWas) {
   // A small picture fits QFile's buffer and fails only at the final flush; a large one fails
   // in a write.
   for (const TBitmap& bitmap : {RandomBitmap(13, 9, 11), RandomBitmap(300, 200, 11)})
-  for (const std::string& path : {folder.Existing(), folder.NewFile()}) {
-    SCOPED_TRACE(path + ", " + std::to_string(bitmap.Width()) + " wide");
-    const std::string error = SaveError(bitmap, path);
-    const std::string start = "Cannot save \"" + path + "\": ";
-    EXPECT_EQ(error.substr(0, start.size()), start);
-    EXPECT_GT(error.size(), start.size()) << "no reason given";
-    if (GetParam() == TFault::FullDisk) {
-      EXPECT_EQ(error, start + "no space left on device");
+    for (const std::string& path : {folder.Existing(), folder.NewFile()}) {
+      SCOPED_TRACE(path + ", " + std::to_string(bitmap.Width()) + " wide");
+      const std::string error = SaveError(bitmap, path);
+      const std::string start = "Cannot save \"" + path + "\": ";
+      EXPECT_EQ(error.substr(0, start.size()), start);
+      EXPECT_GT(error.size(), start.size()) << "no reason given";
+      if (GetParam() == TFault::FullDisk) {
+        EXPECT_EQ(error, start + "no space left on device");
+      }
+      EXPECT_EQ(folder.ExistingContents(), old);
+      EXPECT_EQ(folder.Entries(), QStringList{QStringLiteral("existing.bmp")});
     }
-    EXPECT_EQ(folder.ExistingContents(), old);
-    EXPECT_EQ(folder.Entries(), QStringList{QStringLiteral("existing.bmp")});
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SaveFaultTest,

@@ -26,9 +26,16 @@ TEST(StrToInt, ReadsADecimalIntegerWithSignAndBlanks) {
 
 TEST(StrToInt, RefusesEveryOtherTextAndNamesIt) {
   const QString texts[] = {
-      QString(), QStringLiteral(" "), QStringLiteral("2147483648"), QStringLiteral("-2147483649"),
-      QStringLiteral("1.5"), QStringLiteral("0x10"), QStringLiteral("1e3"), QStringLiteral("1 2"),
-      QStringLiteral("+-1"), QStringLiteral("１２"),  // full-width digits
+      QString(),
+      QStringLiteral(" "),
+      QStringLiteral("2147483648"),
+      QStringLiteral("-2147483649"),
+      QStringLiteral("1.5"),
+      QStringLiteral("0x10"),
+      QStringLiteral("1e3"),
+      QStringLiteral("1 2"),
+      QStringLiteral("+-1"),
+      QStringLiteral("１２"),  // full-width digits
       // Found by fuzzing: Qt's conversion stopped at the NUL and read 12.
       QStringLiteral("12") + QChar(u'\0') + QStringLiteral("3"),
   };
@@ -38,8 +45,9 @@ TEST(StrToInt, RefusesEveryOtherTextAndNamesIt) {
       StrToInt(text);
       ADD_FAILURE() << "accepted";
     } catch (const EConvertError& error) {
-      EXPECT_STREQ(error.what(),
-                   (QStringLiteral("“") + text + QStringLiteral("”不是有效的整数")).toStdString().c_str());
+      EXPECT_STREQ(
+          error.what(),
+          (QStringLiteral("“") + text + QStringLiteral("”不是有效的整数")).toStdString().c_str());
     }
   }
 }

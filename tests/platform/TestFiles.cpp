@@ -90,7 +90,8 @@ std::string TStderrCapture::Text() {
   std::string text;
   char buffer[4096];
   lseek(FCapture, 0, SEEK_SET);
-  for (ssize_t n; (n = read(FCapture, buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+  for (ssize_t n; (n = read(FCapture, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, std::size_t(n));
   close(FCapture);
   FCapture = -1;
   return text;

@@ -29,8 +29,8 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 // Mounts made by the tests stay inside this process's own mount namespace (where the system
 // allows one), so a test that dies leaves no mount behind.
 bool PrivateMounts() {
-  static const bool done = unshare(CLONE_NEWNS) == 0 &&
-                           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  static const bool done =
+      unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
   return done;
 }
 

@@ -67,7 +67,9 @@ public:
     EXPECT_NE(widget, nullptr) << name;
     return widget;
   }
-  void Click(const char* button) { QTest::mouseClick(Find<QAbstractButton>(button), Qt::LeftButton); }
+  void Click(const char* button) {
+    QTest::mouseClick(Find<QAbstractButton>(button), Qt::LeftButton);
+  }
   // Opens the section under that header.
   void ClickHeader(const char* header) { QTest::mouseClick(Find<TPanel>(header), Qt::LeftButton); }
 

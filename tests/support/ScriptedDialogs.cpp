@@ -68,18 +68,17 @@ std::optional<TScriptedDialogs::TExpected> TScriptedDialogs::Take(const TCall& c
   FCalls.push_back(call);
   const auto unexpected = [&](const char* why) {
     ADD_FAILURE() << why << ": " << KindName(call.Kind) << " caption \""
-                  << call.Caption.toStdString() << "\" text \"" << call.Text.toStdString()
-                  << "\"";
+                  << call.Caption.toStdString() << "\" text \"" << call.Text.toStdString() << "\"";
     return std::nullopt;
   };
   if (FExpected.empty()) return unexpected("unexpected");
   TExpected next = FExpected.front();
   if (next.Kind != call.Kind) return unexpected("out of order");
-  const bool textMatches = call.Kind == TKind::Error ? call.Text.contains(next.Text)
-                           : (call.Kind == TKind::Question || call.Kind == TKind::Inform ||
-                              call.Kind == TKind::Message)
-                               ? call.Text == next.Text
-                               : true;
+  const bool textMatches =
+      call.Kind == TKind::Error ? call.Text.contains(next.Text)
+      : (call.Kind == TKind::Question || call.Kind == TKind::Inform || call.Kind == TKind::Message)
+          ? call.Text == next.Text
+          : true;
   if (!textMatches || (call.Kind == TKind::Inform && call.Caption != next.Caption))
     return unexpected("different text");
   FExpected.pop_front();

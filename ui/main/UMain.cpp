@@ -2,8 +2,8 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
@@ -81,9 +81,8 @@ void TForm1::ConnectHandlers() {
 
   for (const TSectionPair& section : FSections) {
     TPanel* header = section.Header;
-    connect(header, &TPanel::Click, this, [this, header] {
-      Guarded([this, header] { HeadPanelClick(header); });
-    });
+    connect(header, &TPanel::Click, this,
+            [this, header] { Guarded([this, header] { HeadPanelClick(header); }); });
   }
   connect(ui->Splitter, &TSplitter::CanResize, this, [this](int& newSize, bool& accept) {
     Guarded([&] { SplitterCanResize(newSize, accept); });
@@ -141,8 +140,7 @@ void TForm1::SplitterCanResize(int& newSize, bool& accept) {
 }
 
 void TForm1::PanelTableContextResize() {
-  ui->PanelTableDrawer->move(ui->PanelTableContext->width() / 2 -
-                                 ui->PanelTableDrawer->width() / 2,
+  ui->PanelTableDrawer->move(ui->PanelTableContext->width() / 2 - ui->PanelTableDrawer->width() / 2,
                              ui->PanelTableDrawer->y());
 }
 
@@ -159,5 +157,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
     canClose = answer;
   });
   if (canClose) event->accept();
-  else event->ignore();
+  else
+    event->ignore();
 }

@@ -53,9 +53,8 @@ void TForm1::SpeedButtonSetMatrixClick() {
   if (!NeedResultPage(page, operationName)) return;
   const std::shared_ptr<const TPageRecord> active = RecordOfPage(page);
   const TBitmap& source = *active->Picture;
-  std::optional<TBitmap> result = RunBusy([&source, &matrix, &type] {
-    return TemplateFilterBitmap(source, *type, matrix);
-  });
+  std::optional<TBitmap> result =
+      RunBusy([&source, &matrix, &type] { return TemplateFilterBitmap(source, *type, matrix); });
   if (!result) {
     ShowMessage(FromUtf8(AllZeroTemplateRefusal));
     return;

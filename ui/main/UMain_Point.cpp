@@ -39,8 +39,8 @@ void TForm1::SpeedButtonConfirmClick() {
   const int s2 = ui->UpDownS2->value();
   const int lineWidth = ui->ImageLine->width();
   const int lineHeight = ui->ImageLine->height();
-  ShowMessage(QString::asprintf("R1 = %d, S1 = %d, R2 = %d, S2 = %d\r\nWidth = %d,Height = %d",
-                                r1, s1, r2, s2, lineWidth, lineHeight));
+  ShowMessage(QString::asprintf("R1 = %d, S1 = %d, R2 = %d, S2 = %d\r\nWidth = %d,Height = %d", r1,
+                                s1, r2, s2, lineWidth, lineHeight));
   TBitmap plot(lineWidth, lineHeight);
   DrawStretchLine(plot, r1, s1, r2, s2, CanvasTextOut);
   ui->ImageLine->SetPicture(std::move(plot));

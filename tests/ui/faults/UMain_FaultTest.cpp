@@ -119,8 +119,10 @@ TEST_F(ExtremeTemplateTest, FiltersWithTheReferenceResult) {
     const char* Size;
     int Side;
     const char* Name;
-  } filters[] = {{"模糊", "3*3", 3, "3*3 模糊处理"}, {"模糊", "7*7", 7, "7*7 模糊处理"},
-                 {"中值", "3*3", 3, "3*3 中值滤波"}, {"中值", "7*7", 7, "7*7 中值滤波"}};
+  } filters[] = {{"模糊", "3*3", 3, "3*3 模糊处理"},
+                 {"模糊", "7*7", 7, "7*7 模糊处理"},
+                 {"中值", "3*3", 3, "3*3 中值滤波"},
+                 {"中值", "7*7", 7, "7*7 中值滤波"}};
   for (const int weight : {INT_MIN, INT_MAX}) {
     for (const auto& filter : filters) {
       SCOPED_TRACE(std::string(filter.Name) + " of " + std::to_string(weight));
@@ -133,7 +135,8 @@ TEST_F(ExtremeTemplateTest, FiltersWithTheReferenceResult) {
             Pick(SizeList(dialog), QString::fromUtf8(filter.Size));
             const int offset = (7 - filter.Side) / 2;
             for (int r = 0; r < filter.Side; ++r)
-              for (int c = 0; c < filter.Side; ++c) Type(Cell(dialog, r + offset, c + offset), cell);
+              for (int c = 0; c < filter.Side; ++c)
+                Type(Cell(dialog, r + offset, c + offset), cell);
             Accept(dialog);
           })
           .ExpectInform(TemplateCaption, listing);

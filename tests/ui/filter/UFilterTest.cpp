@@ -86,8 +86,12 @@ TEST(TForm2Test, TabRunsThroughTheCellsRowByRowThenTheButtonsAndLists) {
   QStringList expected;
   for (int r = 0; r < 7; ++r)
     for (int c = 0; c < 7; ++c) expected << QStringLiteral("Edit_%1%2").arg(r).arg(c);
-  expected << "BitBtnClearMatrix" << "ComboBoxType" << "ComboBoxDimention" << "BitBtn1"
-           << "BitBtn2" << "Edit_00";
+  expected << "BitBtnClearMatrix"
+           << "ComboBoxType"
+           << "ComboBoxDimention"
+           << "BitBtn1"
+           << "BitBtn2"
+           << "Edit_00";
   Cell(form, 6, 6)->setFocus();
   QStringList visited;
   for (int i = 0; i < expected.size(); ++i) {
@@ -148,11 +152,10 @@ TEST(TForm2Test, SmoothFiveByFiveFillsRowsOneToFiveInsideARingOfZeros) {
   form.show();
   Pick(TypeList(form), QStringLiteral("平滑"));
   Pick(SizeList(form), "5*5");
-  EXPECT_EQ(GridTexts(form), GridShowing({{1, 1, 1, 1, 1},
-                                          {1, 4, 4, 4, 1},
-                                          {1, 4, 12, 4, 1},
-                                          {1, 4, 4, 4, 1},
-                                          {1, 1, 1, 1, 1}}));
+  EXPECT_EQ(
+      GridTexts(form),
+      GridShowing(
+          {{1, 1, 1, 1, 1}, {1, 4, 4, 4, 1}, {1, 4, 12, 4, 1}, {1, 4, 4, 4, 1}, {1, 1, 1, 1, 1}}));
 }
 
 TEST(TForm2Test, BackToThreeByThreeAfterSevenBySevenClearsTheOuterCells) {
@@ -187,11 +190,9 @@ TEST(TForm2Test, TypedSizeTextDoesNotReloadTheGrid) {
     Accept(form);
   });
   EXPECT_TRUE(accepted);
-  EXPECT_EQ(Rows(form.GetMatrix()), (TRows{{0, 0, 0, 0, 0},
-                                           {0, 1, 1, 1, 0},
-                                           {0, 1, 1, 1, 0},
-                                           {0, 1, 1, 1, 0},
-                                           {0, 0, 0, 0, 0}}));
+  EXPECT_EQ(
+      Rows(form.GetMatrix()),
+      (TRows{{0, 0, 0, 0, 0}, {0, 1, 1, 1, 0}, {0, 1, 1, 1, 0}, {0, 1, 1, 1, 0}, {0, 0, 0, 0, 0}}));
 }
 
 TEST(TForm2Test, UnknownTypeTextClearsTheGridAndKeepsTheMatrix) {
@@ -219,16 +220,20 @@ TEST(TForm2Test, ClearThenAcceptReadsZeros) {
 TEST(TForm2Test, TypedCellsOfTheBlockAreReadAndCellsOutsideItIgnored) {
   TForm2 form;
   const bool accepted = RunModal(form, [&](QDialog&) {
-    for (const auto& [r, c, text] : std::vector<std::tuple<int, int, QString>>{
-             {2, 2, "-7"}, {3, 4, " 2147483647"}, {4, 3, "-2147483648"},  // the block
-             {0, 0, "x"}, {1, 3, ""}, {5, 5, "1.5"}, {6, 0, "99"}}) {   // outside it
+    for (const auto& [r, c, text] :
+         std::vector<std::tuple<int, int, QString>>{{2, 2, "-7"},
+                                                    {3, 4, " 2147483647"},
+                                                    {4, 3, "-2147483648"},  // the block
+                                                    {0, 0, "x"},
+                                                    {1, 3, ""},
+                                                    {5, 5, "1.5"},
+                                                    {6, 0, "99"}}) {  // outside it
       Type(Cell(form, r, c), text);
     }
     Accept(form);
   });
   EXPECT_TRUE(accepted);
-  EXPECT_EQ(Rows(form.GetMatrix()),
-            (TRows{{-7, 1, 1}, {1, 1, 2147483647}, {1, -2147483648, 1}}));
+  EXPECT_EQ(Rows(form.GetMatrix()), (TRows{{-7, 1, 1}, {1, 1, 2147483647}, {1, -2147483648, 1}}));
 }
 
 TEST(TForm2Test, EnterInACellDoesNotAcceptAndEscapeCancels) {
@@ -273,7 +278,7 @@ TEST_P(TForm2BadCellTest, ShowsTheConversionErrorKeepsTheDialogOpenAndTheMatrix)
 }
 
 INSTANTIATE_TEST_SUITE_P(NotA32BitInteger, TForm2BadCellTest,
-                         testing::Values("", "abc", "1.5", "0x10", "2147483648",
-                                         "-2147483649", "99999999999999999999"));
+                         testing::Values("", "abc", "1.5", "0x10", "2147483648", "-2147483649",
+                                         "99999999999999999999"));
 
 }  // namespace

@@ -186,25 +186,24 @@ TEST_P(FilterPresetTest, FiltersTheActivePageIntoANewPage) {
 
   ASSERT_EQ(Pages()->count(), 3);
   EXPECT_EQ(Pages()->currentIndex(), 2);
-  EXPECT_EQ(Pages()->tabText(2), Pages()->tabText(1) + QStringLiteral("->") +
-                                     QString::fromUtf8(p.Caption));
+  EXPECT_EQ(Pages()->tabText(2),
+            Pages()->tabText(1) + QStringLiteral("->") + QString::fromUtf8(p.Caption));
   EXPECT_EQ(PictureOf(2),
             p.Median ? MedianBitmap(active, preset) : *ConvolveBitmap(active, preset));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Presets, FilterPresetTest,
-    testing::Values(TCommandCase{"模糊", "3*3", "3*3 模糊处理", 3, false},
-                    TCommandCase{"模糊", "5*5", "5*5 模糊处理", 5, false},
-                    TCommandCase{"模糊", "7*7", "7*7 模糊处理", 7, false},
-                    TCommandCase{"模糊", "9*9", "9*9 模糊处理", 7, false},
-                    TCommandCase{"平滑", "3*3", "3*3平滑滤波", 3, false},
-                    TCommandCase{"平滑", "5*5", "5*5平滑滤波", 5, false},
-                    TCommandCase{"平滑", "7*7", "7*7平滑滤波", 7, false},
-                    TCommandCase{"中值", "3*3", "3*3 中值滤波", 3, true},
-                    TCommandCase{"中值", "5*5", "5*5 中值滤波", 5, true},
-                    TCommandCase{"中值", "7*7", "7*7 中值滤波", 7, true},
-                    TCommandCase{"中值", "11", "11 中值滤波", 7, true}));
+INSTANTIATE_TEST_SUITE_P(Presets, FilterPresetTest,
+                         testing::Values(TCommandCase{"模糊", "3*3", "3*3 模糊处理", 3, false},
+                                         TCommandCase{"模糊", "5*5", "5*5 模糊处理", 5, false},
+                                         TCommandCase{"模糊", "7*7", "7*7 模糊处理", 7, false},
+                                         TCommandCase{"模糊", "9*9", "9*9 模糊处理", 7, false},
+                                         TCommandCase{"平滑", "3*3", "3*3平滑滤波", 3, false},
+                                         TCommandCase{"平滑", "5*5", "5*5平滑滤波", 5, false},
+                                         TCommandCase{"平滑", "7*7", "7*7平滑滤波", 7, false},
+                                         TCommandCase{"中值", "3*3", "3*3 中值滤波", 3, true},
+                                         TCommandCase{"中值", "5*5", "5*5 中值滤波", 5, true},
+                                         TCommandCase{"中值", "7*7", "7*7 中值滤波", 7, true},
+                                         TCommandCase{"中值", "11", "11 中值滤波", 7, true}));
 
 TEST_F(FilterCommandTest, HugeTypedWeightsFilterWithoutFault) {
   const TRows huge{{2147483647, 2147483647, 2147483647},
@@ -218,10 +217,9 @@ TEST_F(FilterCommandTest, HugeTypedWeightsFilterWithoutFault) {
         for (int j = 0; j < 3; ++j) Type(Cell(dialog, i + 2, j + 2), QString::number(huge[i][j]));
       Accept(dialog);
     });
-    dialogs.ExpectInform(TemplateCaption,
-                         QStringLiteral("2147483647 2147483647 2147483647 \r\n"
-                                        "2147483647 -2147483648 2147483647 \r\n"
-                                        "2147483647 2147483647 2147483647 \r\n"));
+    dialogs.ExpectInform(TemplateCaption, QStringLiteral("2147483647 2147483647 2147483647 \r\n"
+                                                         "2147483647 -2147483648 2147483647 \r\n"
+                                                         "2147483647 2147483647 2147483647 \r\n"));
     Press();
   }
   ASSERT_EQ(Pages()->count(), 3);

@@ -19,9 +19,7 @@ namespace {
 
 using namespace window_text;
 
-class MainWindowTest : public TPictureFolder,
-                       public TMainWindowFixture<>,
-                       public testing::Test {
+class MainWindowTest : public TPictureFolder, public TMainWindowFixture<>, public testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
@@ -68,8 +66,8 @@ TEST_F(MainWindowTest, StartsWithTheFileSectionAndTheOtherHeadersInTheirDesigned
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Find(Sections[i].Content)->isVisible(), i == 0) << i;
 
   // From top to bottom: 文件, its content, then 拉伸, 变换, 直方图, 滤波 at the bottom.
-  const char* order[] = {"PanelFile", "PanelFileContext", "PanelStrech", "PanelTranslate",
-                         "PanelTable", "PanelFilter"};
+  const char* order[] = {"PanelFile",      "PanelFileContext", "PanelStrech",
+                         "PanelTranslate", "PanelTable",       "PanelFilter"};
   int y = 1;
   for (const char* name : order) {
     EXPECT_EQ(Find(name)->y(), y) << name;
@@ -185,7 +183,8 @@ TEST_F(MainWindowTest, StretchShowsItsValuesPlotsTheCurveAndAddsAPageOnEveryPres
   Find<QSpinBox>("UpDownS1")->setValue(50);
   Find<QSpinBox>("UpDownR2")->setValue(200);
   Find<QSpinBox>("UpDownS2")->setValue(220);
-  const QString values = QStringLiteral("R1 = 100, S1 = 50, R2 = 200, S2 = 220\r\nWidth = 167,Height = 111");
+  const QString values =
+      QStringLiteral("R1 = 100, S1 = 50, R2 = 200, S2 = 220\r\nWidth = 167,Height = 111");
 
   dialogs.ExpectMessage(values);
   Click("SpeedButtonConfirm");
@@ -216,8 +215,7 @@ struct TWalkCase {
   bool OpenDialog;
 };
 
-class UnsavedPageWalkTest : public MainWindowTest,
-                            public testing::WithParamInterface<TWalkCase> {};
+class UnsavedPageWalkTest : public MainWindowTest, public testing::WithParamInterface<TWalkCase> {};
 
 const QString Page1 = Source + Grey;
 const QString Page2 = Page1 + Equalised;

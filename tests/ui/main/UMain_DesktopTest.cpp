@@ -328,8 +328,8 @@ TEST_F(DesktopTest, AScrolledResultPageTipsThePixelUnderTheMouse) {
   view->verticalScrollBar()->setValue(23);
   const TBitmap& grey = view->Picture();
   const int level = grey.ScanLine(23 + 4)[3 * (17 + 5)];
-  EXPECT_EQ(TipAt(view, QPoint(5, 4)), QStringLiteral("X = 22, Y = 27\nR = %1, G = %1, B = %1\n灰度 = %1")
-                                           .arg(level));
+  EXPECT_EQ(TipAt(view, QPoint(5, 4)),
+            QStringLiteral("X = 22, Y = 27\nR = %1, G = %1, B = %1\n灰度 = %1").arg(level));
 }
 
 TEST_F(DesktopTest, ThePlotsHaveNoPixelTips) {
@@ -348,7 +348,8 @@ TEST_F(DesktopTest, NoQuestionOrMessageComesUnderTheBusyCursor) {
   Click("SpeedButtonGray");
 
   ClickHeader("PanelStrech");
-  dialogs.ExpectMessage(QStringLiteral("R1 = 0, S1 = 0, R2 = 255, S2 = 255\r\nWidth = 167,Height = 111"));
+  dialogs.ExpectMessage(
+      QStringLiteral("R1 = 0, S1 = 0, R2 = 255, S2 = 255\r\nWidth = 167,Height = 111"));
   Click("SpeedButtonConfirm");
 
   ClickHeader("PanelFilter");
