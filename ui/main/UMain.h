@@ -60,8 +60,13 @@ public:
   void AddResultPage(TBitmap bitmap, const QString& operationName, TStep step,
                      std::shared_ptr<const TPageRecord> madeFrom);
   void PageControlImageChange();
+  // "关闭当前页" can be pressed exactly when a result page is active.
+  void UpdatePageCommands();
   // True when the page was written; false when the save dialog was cancelled.
   bool SavePage(TTabSheet* page);
+  // For an unsaved page, asks `question` (Yes/No/Cancel) and saves on Yes. True when the page
+  // may be closed: it was saved before or now, or the user answered No.
+  bool OfferToSave(TTabSheet* page, const QString& question);
   // Offers every unsaved result page for saving, last first; false when the caller must stop.
   bool CloseUnsavedPages();
 
@@ -96,6 +101,7 @@ private:
   void LoadSource(const QString& path);
   // DrawHistogram of `bitmap` into ImageTable's picture.
   void PlotHistogram(const TBitmap& bitmap);
+  // Deletes the page; the tab control picks the next active page (no page change of ours).
   void DestroyPage(TTabSheet* page);
 
   static constexpr int FSectionCount = 5;

@@ -83,8 +83,12 @@ void TForm1::AddResultPage(TBitmap bitmap, const QString& operationName, TStep s
 }
 
 void TForm1::PageControlImageChange() {
-  ui->SpeedButtonClose->setEnabled(ActivePage() != ui->TabSheetSource);
+  UpdatePageCommands();
   PlotHistogram(*RecordOfPage(ActivePage())->Picture);
+}
+
+void TForm1::UpdatePageCommands() {
+  ui->SpeedButtonClose->setEnabled(ActivePage() != ui->TabSheetSource);
 }
 
 void TForm1::PlotHistogram(const TBitmap& bitmap) {
@@ -104,10 +108,23 @@ bool TForm1::SavePage(TTabSheet* page) {
   return true;
 }
 
+bool TForm1::OfferToSave(TTabSheet* page, const QString& question) {
+  if (page->Tag != 0) return true;
+  switch (Dialogs().AskYesNoCancel(this, QStringLiteral("注意"), question)) {
+    case TAnswer::Cancel: return false;
+    // A result the user asked to keep is never dropped: no save, no closing.
+    case TAnswer::Yes: return SavePage(page);
+    case TAnswer::No: return true;
+  }
+  return false;
+}
+
 void TForm1::DestroyPage(TTabSheet* page) {
-  // The tab control picks the next active page; that is no page change of ours.
-  const QSignalBlocker quiet(ui->PageControlImage);
-  delete page;
+  {
+    const QSignalBlocker quiet(ui->PageControlImage);
+    delete page;
+  }
+  UpdatePageCommands();
 }
 
 bool TForm1::CloseUnsavedPages() {
@@ -117,14 +134,7 @@ bool TForm1::CloseUnsavedPages() {
     if (page->Tag != 0) continue;
     const QString question = QStringLiteral("图片\"") + pages->tabText(i) +
                              QStringLiteral("\"没有保存，是否继续操作并保存");
-    switch (Dialogs().AskYesNoCancel(this, QStringLiteral("注意"), question)) {
-      case TAnswer::Cancel: return false;
-      case TAnswer::Yes:
-        // A result the user asked to keep is never dropped: no save, no closing.
-        if (!SavePage(page)) return false;
-        break;
-      case TAnswer::No: break;
-    }
+    if (!OfferToSave(page, question)) return false;
     DestroyPage(page);
   }
   return true;

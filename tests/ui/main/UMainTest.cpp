@@ -386,6 +386,30 @@ TEST_F(MainWindowTest, CloseCurrentPageAsksForUnsavedPagesAndTracksTheButton) {
   EXPECT_EQ(Histogram(), HistogramOf(EqualizeBitmap(MakeGrayBitmap(source))));
 }
 
+TEST_F(MainWindowTest, TheWalkLeavesTheCloseButtonAsTheActivePageWants) {
+  SetSource(source);
+  // Every result page goes: the source page is active and cannot be closed.
+  Click("SpeedButtonGray");
+  Click("SpeedButtonEquil");
+  dialogs.ExpectQuestion(UnsavedQuestion(Source + Grey + Equalised), TAnswer::No)
+      .ExpectQuestion(UnsavedQuestion(Source + Grey), TAnswer::No)
+      .ExpectOpen(std::nullopt);
+  Click("SpeedButtonFileOpen");
+  ASSERT_EQ(Captions(), QStringList{Source});
+  EXPECT_FALSE(CloseEnabled());
+
+  // The unsaved page goes; the saved one stays and is active.
+  Click("SpeedButtonGray");
+  dialogs.ExpectSave(PathOf("grey.bmp"));
+  Click("SpeedButtonSaveAs");
+  Click("SpeedButtonEquil");
+  dialogs.ExpectQuestion(UnsavedQuestion(Source + Grey + Equalised), TAnswer::No)
+      .ExpectOpen(std::nullopt);
+  Click("SpeedButtonFileOpen");
+  ASSERT_EQ(Captions(), (QStringList{Source, Source + Grey}));
+  EXPECT_TRUE(CloseEnabled());
+}
+
 TEST_F(MainWindowTest, ASavedPageClosesWithoutAQuestion) {
   SetSource(source);
   Click("SpeedButtonGray");
