@@ -8,7 +8,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 
-#include "BusyCursor.h"
+#include "BusyJob.h"
 #include "Docking.h"
 #include "Guard.h"
 #include "ImageView.h"

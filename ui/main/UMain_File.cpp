@@ -5,7 +5,7 @@
 #include <QMimeData>
 #include <QTimer>
 
-#include "BusyCursor.h"
+#include "BusyJob.h"
 #include "Dialogs.h"
 #include "Guard.h"
 #include "ImageView.h"

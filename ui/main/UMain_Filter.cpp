@@ -2,7 +2,7 @@
 #include <memory>
 #include <optional>
 
-#include "BusyCursor.h"
+#include "BusyJob.h"
 #include "Dialogs.h"
 #include "Recipe.h"
 #include "TabSheet.h"

@@ -1,7 +1,7 @@
 // Point operations: grey conversion, equalisation, the two-point stretch, saving the histogram.
 #include <QSpinBox>
 
-#include "BusyCursor.h"
+#include "BusyJob.h"
 #include "CanvasText.h"
 #include "Dialogs.h"
 #include "Equalize.h"

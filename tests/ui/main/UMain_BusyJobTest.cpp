@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "BitmapImage.h"
-#include "BusyCursor.h"
+#include "BusyJob.h"
 #include "Guard.h"
 #include "MainWindowFixture.h"
 
