@@ -17,8 +17,6 @@ constexpr std::size_t InfoHeaderSize = 40;
 
 enum : std::uint32_t { BiRgb = 0, BiRle8 = 1, BiRle4 = 2, BiBitfields = 3, BiAlphaBitfields = 6 };
 
-const char* const Truncated = "the file is truncated";
-
 std::uint32_t U16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
 std::uint32_t U32(const std::uint8_t* p) { return U16(p) | U16(p + 2) << 16; }
 
@@ -47,9 +45,10 @@ std::uint8_t TBmpReader::TChannel::Expand(std::uint32_t pixel) const {
   return std::uint8_t((v * 255 + Max / 2) / Max);
 }
 
-TBmpReader::TBmpReader(std::span<const std::uint8_t> file) : FFile(file) {
-  if (!LooksLikeBmp(file)) throw EBmpError("not a BMP file");
-  if (file.size() < FileHeaderSize + 4) throw EBmpError(Truncated);
+TBmpReader::TBmpReader(std::span<const std::uint8_t> file, std::uint64_t fileSize)
+    : FFile(file), FFileSize(fileSize) {
+  if (!LooksLikeBmp(file)) throw EBmpError(TFileFault::NotAPicture);
+  if (file.size() < FileHeaderSize + 4) throw EBmpError(TFileFault::Truncated);
   const std::uint8_t* const d = file.data();
   const std::size_t headerSize = U32(d + 14);
   const bool core = headerSize == CoreHeaderSize;
@@ -57,8 +56,8 @@ TBmpReader::TBmpReader(std::span<const std::uint8_t> file) : FFile(file) {
   // 124 V5.
   if (!core && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 64 &&
       headerSize != 108 && headerSize != 124)
-    throw EBmpError("unsupported BMP header of " + std::to_string(headerSize) + " bytes");
-  if (file.size() < FileHeaderSize + headerSize) throw EBmpError(Truncated);
+    throw EBmpError(TFileFault::BmpHeaderSize, {qint64(headerSize)});
+  if (file.size() < FileHeaderSize + headerSize) throw EBmpError(TFileFault::Truncated);
 
   std::int64_t width, height;
   std::uint32_t colorsUsed = 0;
@@ -76,8 +75,7 @@ TBmpReader::TBmpReader(std::span<const std::uint8_t> file) : FFile(file) {
   FTopDown = height < 0;
   height = FTopDown ? -height : height;
   if (width < 1 || height < 1 || height > INT32_MAX)
-    throw EBmpError("the BMP header is damaged: it gives a size of " + std::to_string(width) +
-                    " x " + std::to_string(height) + " pixels");
+    throw EBmpError(TFileFault::BmpHeader, {width, height});
   FWidth = int(width);
   FHeight = int(height);
 
@@ -88,9 +86,7 @@ TBmpReader::TBmpReader(std::span<const std::uint8_t> file) : FFile(file) {
        (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
       (FCompression == BiRle8 && bits == 8) || (FCompression == BiRle4 && bits == 4) ||
       (bitfields && (bits == 16 || bits == 32));
-  if (!supported)
-    throw EBmpError("unsupported BMP variant (" + std::to_string(bits) +
-                    " bits a pixel, compression " + std::to_string(FCompression) + ")");
+  if (!supported) throw EBmpError(TFileFault::BmpVariant, {bits, FCompression});
 
   std::size_t paletteStart = FileHeaderSize + headerSize;
   // Red, green, blue: the defaults are 5-5-5 for 16 bits and 8-8-8 (high byte unused) for 32.
@@ -107,7 +103,7 @@ TBmpReader::TBmpReader(std::span<const std::uint8_t> file) : FFile(file) {
       masksAt = paletteStart;
       paletteStart += FCompression == BiAlphaBitfields ? 16 : 12;
     }
-    if (file.size() < masksAt + 12) throw EBmpError(Truncated);
+    if (file.size() < masksAt + 12) throw EBmpError(TFileFault::Truncated);
     for (int i = 0; i < 3; ++i) masks[i] = U32(d + masksAt + 4 * i);
   }
   TChannel* const channels[3] = {&FRed, &FGreen, &FBlue};
@@ -128,16 +124,16 @@ TBmpReader::TBmpReader(std::span<const std::uint8_t> file) : FFile(file) {
 }
 
 void TBmpReader::ReadPalette(std::size_t start, std::size_t end, std::size_t entrySize) {
-  if (end > FFile.size()) throw EBmpError(Truncated);
+  if (end > FFile.size()) throw EBmpError(TFileFault::Truncated);
   for (std::size_t i = 0; start + (i + 1) * entrySize <= end; ++i)
     std::memcpy(FPalette[i], FFile.data() + start + i * entrySize, 3);
 }
 
-TBitmap TBmpReader::Read() const {
+TBitmap TBmpReader::Read(const TReadAt& readAt) const {
   TBitmap bitmap(FWidth, FHeight);
-  if (FCompression == BiRle8 || FCompression == BiRle4) ReadRle(bitmap);
+  if (FCompression == BiRle8 || FCompression == BiRle4) ReadRle(bitmap, readAt);
   else
-    ReadRows(bitmap);
+    ReadRows(bitmap, readAt);
   return bitmap;
 }
 
@@ -145,18 +141,27 @@ std::uint8_t* TBmpReader::Row(TBitmap& bitmap, std::int64_t fileRow) const {
   return bitmap.ScanLine(FTopDown ? int(fileRow) : FHeight - 1 - int(fileRow));
 }
 
-void TBmpReader::ReadRows(TBitmap& bitmap) const {
+void TBmpReader::ReadRows(TBitmap& bitmap, const TReadAt& readAt) const {
   const std::uint64_t rowBits = std::uint64_t(FWidth) * std::uint64_t(FBitCount);
   const std::uint64_t stride = (rowBits + 31) / 32 * 4;  // rows are padded to 4 bytes
   const std::uint64_t lastRowBytes = (rowBits + 7) / 8;  // the final padding may be missing
-  if (FDataStart > FFile.size() ||
-      FFile.size() - FDataStart < stride * std::uint64_t(FHeight - 1) + lastRowBytes)
-    throw EBmpError(Truncated);
+  const std::uint64_t dataBytes = stride * std::uint64_t(FHeight - 1) + lastRowBytes;
+  if (FDataStart > FFileSize || FFileSize - FDataStart < dataBytes)
+    throw EBmpError(TFileFault::Truncated);
 
+  // About 1 MiB of file rows at a time.
+  const std::uint64_t bandRows = std::max<std::uint64_t>(1, (std::uint64_t(1) << 20) / stride);
+  std::vector<std::uint8_t> band(std::size_t(std::min<std::uint64_t>(bandRows, FHeight) * stride));
   const int bits = FBitCount;
   const unsigned indexMask = (1u << (bits < 16 ? bits : 0)) - 1;
   for (int r = 0; r < FHeight; ++r) {
-    const std::uint8_t* src = FFile.data() + FDataStart + std::size_t(r) * stride;
+    const std::uint64_t inBand = std::uint64_t(r) % bandRows;
+    if (inBand == 0) {
+      const std::uint64_t start = std::uint64_t(r) * stride;
+      readAt(FDataStart + start,
+             {band.data(), std::size_t(std::min<std::uint64_t>(band.size(), dataBytes - start))});
+    }
+    const std::uint8_t* src = band.data() + std::size_t(inBand * stride);
     std::uint8_t* dst = Row(bitmap, r);
     if (bits == 24) {
       std::memcpy(dst, src, std::size_t(3) * FWidth);  // already blue, green, red
@@ -179,12 +184,16 @@ void TBmpReader::ReadRows(TBitmap& bitmap) const {
 }
 
 // Pixels that the stream skips (end of line, delta, end of picture) stay black.
-void TBmpReader::ReadRle(TBitmap& bitmap) const {
+void TBmpReader::ReadRle(TBitmap& bitmap, const TReadAt& readAt) const {
   std::memset(bitmap.Bits(), 0, bitmap.ByteCount());
   const bool rle8 = FCompression == BiRle8;
-  const std::uint8_t* const d = FFile.data();
-  const std::size_t size = FFile.size();
-  std::size_t pos = FDataStart;
+  // The stream is read whole: it is smaller than the file, and its length is not known before.
+  if (FDataStart > FFileSize) throw EBmpError(TFileFault::Truncated);
+  std::vector<std::uint8_t> stream(std::size_t(FFileSize - FDataStart));
+  readAt(FDataStart, stream);
+  const std::uint8_t* const d = stream.data();
+  const std::size_t size = stream.size();
+  std::size_t pos = 0;
   std::int64_t x = 0, y = 0;
   const auto put = [&](unsigned index) {
     if (x < FWidth) std::memcpy(Row(bitmap, y) + 3 * x, FPalette[index], 3);
@@ -196,7 +205,7 @@ void TBmpReader::ReadRle(TBitmap& bitmap) const {
   };
 
   while (y < FHeight) {
-    if (pos > size || size - pos < 2) throw EBmpError(Truncated);
+    if (pos > size || size - pos < 2) throw EBmpError(TFileFault::Truncated);
     const std::uint8_t count = d[pos], value = d[pos + 1];
     pos += 2;
     if (count > 0) {  // a run of one index (RLE8) or of two alternating ones (RLE4)
@@ -207,13 +216,13 @@ void TBmpReader::ReadRle(TBitmap& bitmap) const {
     } else if (value == 1) {  // end of picture
       return;
     } else if (value == 2) {  // move right and down
-      if (size - pos < 2) throw EBmpError(Truncated);
+      if (size - pos < 2) throw EBmpError(TFileFault::Truncated);
       x += d[pos];
       y += d[pos + 1];
       pos += 2;
     } else {  // `value` literal indices, padded to an even number of bytes
       const std::size_t bytes = rle8 ? value : (value + 1) / 2;
-      if (size - pos < bytes) throw EBmpError(Truncated);
+      if (size - pos < bytes) throw EBmpError(TFileFault::Truncated);
       for (std::size_t i = 0; i < value; ++i) put(rle8 ? d[pos + i] : nibble(d[pos + i / 2], i));
       pos += bytes + bytes % 2;
     }
@@ -222,10 +231,8 @@ void TBmpReader::ReadRle(TBitmap& bitmap) const {
 
 namespace {
 
-// The reason of the failed write or flush that has just happened.
-QString LastWriteError(const QFileDevice& file) {
-  return errno ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
-}
+// The errno of the failed write or flush that has just happened; EIO when it set none.
+int LastWriteError() { return errno ? errno : EIO; }
 
 // A file's write() may take only part of the bytes (at a file-size limit); the rest is
 // retried, and that write's failure sets errno.
@@ -242,7 +249,7 @@ bool WriteAll(QFileDevice& file, const char* data, qint64 size) {
 
 }  // namespace
 
-QString WriteBmp(const TBitmap& bitmap, QFileDevice& file) {
+int WriteBmp(const TBitmap& bitmap, QFileDevice& file) {
   const std::size_t stride = (bitmap.RowBytes() + 3) / 4 * 4;
   const std::uint64_t imageBytes = std::uint64_t(stride) * std::uint64_t(bitmap.Height());
   const auto field = [](std::uint64_t v) {
@@ -261,14 +268,14 @@ QString WriteBmp(const TBitmap& bitmap, QFileDevice& file) {
   Put32(header + 38, 3780);  // 96 dots per inch
   Put32(header + 42, 3780);
   if (!WriteAll(file, reinterpret_cast<const char*>(header), sizeof header))
-    return LastWriteError(file);
+    return LastWriteError();
 
   std::vector<char> row(stride, 0);
   for (int y = bitmap.Height() - 1; y >= 0; --y) {
     std::memcpy(row.data(), bitmap.ScanLine(y), bitmap.RowBytes());
-    if (!WriteAll(file, row.data(), qint64(stride))) return LastWriteError(file);
+    if (!WriteAll(file, row.data(), qint64(stride))) return LastWriteError();
   }
   errno = 0;
-  if (!file.flush()) return LastWriteError(file);
-  return QString();
+  if (!file.flush()) return LastWriteError();
+  return 0;
 }

@@ -1,177 +1,187 @@
 #include "PictureFile.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
+#include <cerrno>
 #include <new>
-#include <span>
+#include <vector>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
-#include <QStringList>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "BitmapImage.h"
 #include "BmpFile.h"
+#include "DecoderSilence.h"
+#include "InputFile.h"
 
 namespace {
 
-// Qt's reader refuses decodes above 128 MB by default, too little for a 48-megapixel photo.
-constexpr int DecodeLimitMegabytes = 1024;
-constexpr qint64 DecodeLimitBytes = qint64(DecodeLimitMegabytes) * 1024 * 1024;
-// Set once at start-up, before any thread: the limit is the whole program's, and the GUI
-// thread's own decodes (icons) read it while a worker thread reads a picture.
-[[maybe_unused]] const bool DecodeLimitSet =
-    (QImageReader::setAllocationLimit(DecodeLimitMegabytes), true);
-
-[[noreturn]] void Fail(const char* action, const QString& path, const QString& reason) {
-  throw EPictureError(QStringLiteral("Cannot %1 \"%2\": %3")
-                          .arg(QLatin1String(action), QDir::toNativeSeparators(path), reason)
-                          .toStdString());
+[[noreturn]] void FailOpen(const std::string& path, TFileFault fault,
+                           const QList<qint64>& details = {}) {
+  throw EPictureError(TFileAction::Open, path, fault, details);
 }
 
-// Qt's texts start with a capital ("Permission denied"); ours continue a sentence.
-QString Reason(const QString& errorString) {
-  return errorString.isEmpty() ? errorString : errorString.front().toLower() + errorString.mid(1);
+[[noreturn]] void FailSave(const std::string& path, TFileFault fault,
+                           const QList<qint64>& details = {}) {
+  throw EPictureError(TFileAction::Save, path, fault, details);
 }
 
-// Refuses a picture whose decoded pixels would pass the limit, before they are allocated.
-void CheckDecodeSize(const QString& path, qint64 width, qint64 height, int bytesPerPixel) {
+// Refuses a picture whose decoding would take more than the limit, before any pixel memory is
+// taken.
+void CheckDecodeSize(const std::string& path, qint64 width, qint64 height, double bytesPerPixel) {
   // In floating point: two 31-bit sizes and the bytes a pixel overflow 64-bit integers, and
   // every size near the limit is exact.
   const double bytes = double(width) * double(height) * bytesPerPixel;
-  if (bytes <= double(DecodeLimitBytes)) return;
-  Fail("open", path,
-       QStringLiteral("the picture is %1 x %2 pixels, %3 GiB to decode; the limit is 1 GiB")
-           .arg(width)
-           .arg(height)
-           .arg(bytes / (1 << 30), 0, 'f', 1));
+  if (bytes <= DecodeLimitBytes) return;
+  FailOpen(path, TFileFault::TooLarge, {width, height, qint64(bytes / 1024)});
 }
 
-// Keeps the decoders' own output off stderr while Qt reads a picture: Qt's image-io warnings
-// go to a message handler of ours, and libpng's default error handler, which Qt leaves in
-// place, writes "libpng error: ..." straight to file descriptor 2, so that points at
-// /dev/null meanwhile. The user gets one line from us instead.
-class TDecoderSilence {
-public:
-  TDecoderSilence() {
-    FMessages = &FCollected;
-    FPrevious = qInstallMessageHandler(Collect);
-    std::fflush(stderr);
-    FSavedStderr = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (FSavedStderr >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~TDecoderSilence() {
-    if (FSavedStderr >= 0) {
-      dup2(FSavedStderr, STDERR_FILENO);
-      close(FSavedStderr);
-    }
-    qInstallMessageHandler(FPrevious);
-    FMessages = nullptr;
-  }
-  TDecoderSilence(const TDecoderSilence&) = delete;
-  TDecoderSilence& operator=(const TDecoderSilence&) = delete;
-
-  // libjpeg decodes a truncated file with a grey bottom part and only warns about it.
-  bool ReportedTruncation() const {
-    return std::any_of(FCollected.begin(), FCollected.end(), [](const QString& message) {
-      return message.contains(QLatin1String("premature end"), Qt::CaseInsensitive);
-    });
-  }
-
-private:
-  // The handler is the whole program's, and the window goes on while a worker thread decodes:
-  // only the decoding thread's messages are the decoder's, the others pass on as before.
-  static void Collect(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (FMessages) FMessages->append(message);
-    else FPrevious.load()(type, context, message);
-  }
-
-  static inline thread_local QStringList* FMessages = nullptr;
-  static inline std::atomic<QtMessageHandler> FPrevious = nullptr;
-  QStringList FCollected;
-  int FSavedStderr = -1;
-};
-
-TBitmap ReadBmp(const QString& path, std::span<const std::uint8_t> file) {
+TBitmap ReadBmp(const TInputFile& file, std::span<const std::uint8_t> head) {
   try {
-    const TBmpReader reader(file);
-    CheckDecodeSize(path, reader.Width(), reader.Height(), 4);
-    return reader.Read();
+    const TBmpReader reader(head, file.Size());
+    // Counted at 4 bytes a pixel, as Qt decodes, so that every format has the same bound.
+    CheckDecodeSize(file.Path(), reader.Width(), reader.Height(), 4);
+    return reader.Read(
+        [&file](std::uint64_t offset, std::span<std::uint8_t> into) { file.ReadAt(offset, into); });
   } catch (const EBmpError& error) {
-    Fail("open", path, QString::fromUtf8(error.what()));
+    FailOpen(file.Path(), error.Fault, error.Details);
   }
 }
 
-TBitmap ReadWithQt(const QString& path, QFile& file) {
+TBitmap ReadWithQt(TInputFile& file) {
+  // Qt's reader refuses decodes above 128 MB by default, too little for a 48-megapixel photo.
+  // Its limit is the whole program's: raised once, at the first decode, to ours, which the
+  // checks here apply from the header before Qt decodes.
+  static const bool limitRaised =
+      (QImageReader::setAllocationLimit(int(DecodeLimitBytes / (1 << 20))), true);
+  (void)limitRaised;
+
   const TDecoderSilence silence;
-  QImageReader reader(&file);
+  QImageReader reader(&file.Device());
+  // Phone photos are stored sideways with an EXIF orientation; show them as they were taken.
+  reader.setAutoTransform(true);
   const QSize size = reader.size();
   if (size.isValid()) {
     // Deep formats (16 bits a channel) take more than 4 bytes a pixel while decoding.
     const int depth = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
-    CheckDecodeSize(path, size.width(), size.height(), std::max(4, depth / 8));
+    CheckDecodeSize(file.Path(), size.width(), size.height(), std::max(4, depth / 8));
   }
   const QImage image = reader.read();
   if (image.isNull()) {
+    file.CheckUnchanged();
     if (reader.error() == QImageReader::UnsupportedFormatError)
-      Fail("open", path, QStringLiteral("not a picture file in a format this program reads"));
-    Fail("open", path, QStringLiteral("the picture data is damaged or truncated"));
+      FailOpen(file.Path(), TFileFault::NotAPicture);
+    FailOpen(file.Path(), TFileFault::Damaged);
   }
-  if (silence.ReportedTruncation()) Fail("open", path, QStringLiteral("the file is truncated"));
+  file.CheckUnchanged();
+  if (silence.ReportedTruncation()) FailOpen(file.Path(), TFileFault::Truncated);
   return FromQImage(image);
 }
 
 }  // namespace
 
 TBitmap LoadPicture(const std::string& path) {
-  const QString name = QString::fromStdString(path);
-  const QFileInfo info(name);
-  if (!info.exists()) Fail("open", name, QStringLiteral("no such file"));
-  if (info.isDir()) Fail("open", name, QStringLiteral("it is a folder"));
-  // Opening it ourselves gives the real reason ("permission denied"); Qt's reader would say
-  // "File not found" for any file it cannot open.
-  QFile file(name);
-  if (!file.open(QIODevice::ReadOnly)) Fail("open", name, Reason(file.errorString()));
-  if (file.size() == 0) Fail("open", name, QStringLiteral("the file is empty"));
-
+  TInputFile file(path);
   try {
-    char signature[2] = {};
-    if (file.peek(signature, 2) == 2 &&
-        LooksLikeBmp({reinterpret_cast<const std::uint8_t*>(signature), 2})) {
-      const uchar* bytes = file.map(0, file.size());
-      if (!bytes) Fail("open", name, Reason(file.errorString()));
-      return ReadBmp(name, {bytes, std::size_t(file.size())});
-    }
-    return ReadWithQt(name, file);
+    std::vector<std::uint8_t> head(std::size_t(std::min<std::uint64_t>(file.Size(), BmpHeadBytes)));
+    file.ReadAt(0, head);
+    if (!LooksLikeBmp(head)) return ReadWithQt(file);
+    TBitmap bitmap = ReadBmp(file, head);
+    file.CheckUnchanged();
+    return bitmap;
   } catch (const std::bad_alloc&) {
-    Fail("open", name, QStringLiteral("not enough memory for the picture"));
+    FailOpen(path, TFileFault::NoMemory);
   }
 }
 
-void SavePicture(const TBitmap& bitmap, const std::string& path) {
-  const QString name = QString::fromStdString(path);
-  if (bitmap.Empty()) Fail("save", name, QStringLiteral("the picture is empty"));
-  const QFileInfo info(name);
-  if (info.isDir()) Fail("save", name, QStringLiteral("it is a folder"));
-  // Renaming the temporary file over a device or a pipe would replace it with a plain file.
-  if (info.exists() && !info.isFile()) Fail("save", name, QStringLiteral("not a regular file"));
-  if (!info.dir().exists()) Fail("save", name, QStringLiteral("no such folder"));
+namespace {
 
-  // QSaveFile writes beside the target and renames over it only on commit(). commit() can
-  // report success after a failed final write, so WriteBmp checks every write and the flush.
-  QSaveFile file(name);
-  if (!file.open(QIODevice::WriteOnly)) Fail("save", name, Reason(file.errorString()));
-  if (const QString error = WriteBmp(bitmap, file); !error.isEmpty()) {
-    file.cancelWriting();
-    Fail("save", name, Reason(error));
+std::string TemporaryName(const std::string& path, int attempt) {
+  return path + ".saving-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+}
+
+// The folder part of `path` ("." when it has none) and the name in it.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The file a save writes before it takes the target's name.
+struct TNewFile {
+  int Descriptor = -1;
+  std::string Name;  // empty while it has none
+};
+
+// Where the file system allows, the new file has no name until it is complete (O_TMPFILE):
+// should the program die meanwhile, nothing is left behind. Elsewhere (FAT) it is a
+// temporary name beside the target.
+TNewFile CreateNewFile(const std::string& path, const std::string& folder) {
+  const int unnamed = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (unnamed >= 0) return {unnamed, {}};
+  if (errno != EOPNOTSUPP && errno != EISDIR) FailSave(path, TFileFault::System, {errno});
+  for (int attempt = 0;; ++attempt) {
+    const std::string name = TemporaryName(path, attempt);
+    const int named = open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (named >= 0) return {named, name};
+    if (errno != EEXIST || attempt == 100) FailSave(path, TFileFault::System, {errno});
   }
-  if (!file.commit()) Fail("save", name, Reason(file.errorString()));
+}
+
+// Gives the written file a name beside `path` if it has none, then renames it over `path` in
+// one step.
+void Publish(const std::string& path, TNewFile& file) {
+  const std::string fdPath = "/proc/self/fd/" + std::to_string(file.Descriptor);
+  for (int attempt = 0; file.Name.empty(); ++attempt) {
+    const std::string name = TemporaryName(path, attempt);
+    if (linkat(AT_FDCWD, fdPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      file.Name = name;
+    else if (errno != EEXIST || attempt == 100)
+      FailSave(path, TFileFault::System, {errno});
+  }
+  if (rename(file.Name.c_str(), path.c_str()) != 0) FailSave(path, TFileFault::System, {errno});
+  file.Name.clear();
+}
+
+}  // namespace
+
+void SavePicture(const TBitmap& bitmap, const std::string& path) {
+  if (bitmap.Empty()) FailSave(path, TFileFault::EmptyPicture);
+  struct stat existing {};
+  const bool exists = stat(path.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) FailSave(path, TFileFault::Folder);
+  // Renaming the new file over a device or a pipe would replace it with a plain file.
+  if (exists && !S_ISREG(existing.st_mode))
+    FailSave(path, TFileFault::NotRegular,
+             {qint64(S_ISFIFO(existing.st_mode)   ? TNodeKind::Pipe
+                     : S_ISSOCK(existing.st_mode) ? TNodeKind::Socket
+                                                  : TNodeKind::Device)});
+  const std::string folder = SplitPath(path).first;
+  struct stat folderInfo {};
+  if (stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode))
+    FailSave(path, TFileFault::NoSuchFolder);
+
+  TNewFile file = CreateNewFile(path, folder);
+  try {
+    int error = 0;
+    {
+      QFile device;
+      if (!device.open(file.Descriptor, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        error = EIO;
+      if (!error) error = WriteBmp(bitmap, device);
+    }
+    // An existing file keeps its permissions, as an edit in place would.
+    if (!error && exists && fchmod(file.Descriptor, existing.st_mode & 07777) != 0) error = errno;
+    if (!error && fsync(file.Descriptor) != 0) error = errno;
+    if (error) FailSave(path, TFileFault::System, {error});
+    Publish(path, file);
+  } catch (...) {
+    if (!file.Name.empty()) unlink(file.Name.c_str());
+    close(file.Descriptor);
+    throw;
+  }
+  close(file.Descriptor);
 }

@@ -1,13 +1,14 @@
 // dipdesk-cli as a process: exit codes, messages and output bytes. Every run has no display
 // (DISPLAY and QT_QPA_PLATFORM removed), as in a batch job.
-#include <csignal>
-#include <functional>
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "BitmapImage.h"
 #include "Convolve.h"
@@ -62,7 +63,9 @@ protected:
     SavePicture(Source, In);
     ASSERT_TRUE(ToQImage(Source).save(QString::fromStdString(InPng), "PNG"));
   }
-  std::string Path(const char* name) const { return FDir.filePath(QString::fromUtf8(name)).toStdString(); }
+  std::string Path(const char* name) const {
+    return FDir.filePath(QString::fromUtf8(name)).toStdString();
+  }
 
   QTemporaryDir FDir;
   const TBitmap Source = RandomBitmap(9, 8, 42);  // odd sizes; room for a 7 x 7 interior
@@ -74,7 +77,8 @@ protected:
 TEST_F(CliTest, PrintsHelpAndVersion) {
   const TRun help = RunCli({QStringLiteral("--help")});
   EXPECT_EQ(help.ExitCode, 0);
-  EXPECT_NE(help.Out.find("dipdesk-cli stretch R1 S1 R2 S2 IN OUT\n"), std::string::npos) << help.Out;
+  EXPECT_NE(help.Out.find("dipdesk-cli stretch R1 S1 R2 S2 IN OUT\n"), std::string::npos)
+      << help.Out;
   EXPECT_EQ(help.Err, "");
   const TRun version = RunCli({QStringLiteral("--version")});
   EXPECT_EQ(version.ExitCode, 0);
@@ -139,8 +143,10 @@ TEST_F(CliTest, WritesTheOperationsResultAsA24BitBmp) {
   } cases[] = {
       {{"gray"}, MakeGrayBitmap(Source)},
       {{"equalize"}, EqualizeBitmap(Source)},
-      {{"stretch", "100", "50", "200", "220"}, StretchBitmap(Source, BuildStretchTable(100, 50, 200, 220))},
-      {{"stretch", "+200", "100", "50", "30"}, StretchBitmap(Source, BuildStretchTable(200, 100, 50, 30))},
+      {{"stretch", "100", "50", "200", "220"},
+       StretchBitmap(Source, BuildStretchTable(100, 50, 200, 220))},
+      {{"stretch", "+200", "100", "50", "30"},
+       StretchBitmap(Source, BuildStretchTable(200, 100, 50, 30))},
       {{"filter", "blur", "3"}, *ConvolveBitmap(Source, preset(PresetTypeBlur, 3))},
       {{"filter", "smooth", "5"}, *ConvolveBitmap(Source, preset(PresetTypeSmooth, 5))},
       {{"filter", "median", "7"}, MedianBitmap(Source, preset(PresetTypeMedian, 7))},
@@ -190,7 +196,8 @@ TEST_F(CliTest, RefusesTheAllZeroWeightedTemplateAndWritesNothing) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Out)));
   }
   // The median of no samples keeps each pixel.
-  ASSERT_EQ(RunCli(Args({"filter", "median", "--matrix", "0 0 0; 0 0 0; 0 0 0", In, Out})).ExitCode, 0);
+  ASSERT_EQ(RunCli(Args({"filter", "median", "--matrix", "0 0 0; 0 0 0; 0 0 0", In, Out})).ExitCode,
+            0);
   EXPECT_EQ(LoadPicture(Out), Source);
 }
 
@@ -200,11 +207,14 @@ TEST_F(CliTest, ReportsAFileItCannotReadOrWriteInOneLine) {
   WriteFileBytes(notes, {'B', 'M', 'x'});
   const std::string folder = FDir.path().toStdString();
   const std::string inMissingFolder = Path("no/out.bmp");
+  const std::string fifo = Path("fifo.bmp");  // no writer: a plain open() would block for ever
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   const struct {
     std::string In, Out, Message;
   } cases[] = {
       {missing, Out, "Cannot open \"" + missing + "\": no such file"},
       {notes, Out, "Cannot open \"" + notes + "\": the file is truncated"},
+      {fifo, Out, "Cannot open \"" + fifo + "\": not a regular file (a named pipe)"},
       {In, inMissingFolder, "Cannot save \"" + inMissingFolder + "\": no such folder"},
       {In, folder, "Cannot save \"" + folder + "\": it is a folder"},
   };

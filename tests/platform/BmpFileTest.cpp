@@ -257,8 +257,7 @@ TEST(BmpWrite, ReportsAFailedWriteAlsoAtTheFinalFlush) {
     SCOPED_TRACE(side);
     QFile full(QStringLiteral("/dev/full"));
     ASSERT_TRUE(full.open(QIODevice::WriteOnly));
-    EXPECT_EQ(WriteBmp(RandomBitmap(side, side, 1), full),
-              QStringLiteral("No space left on device"));
+    EXPECT_EQ(WriteBmp(RandomBitmap(side, side, 1), full), ENOSPC);
   }
 }
 

@@ -1,8 +1,8 @@
 // LoadPicture and SavePicture through real files in a temporary folder.
-#include <csignal>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -39,8 +39,8 @@ TEST(PictureFile, SavesA24BitBmpWhateverTheNameAndLoadsItBack) {
       ASSERT_EQ(file.size(), 54 + 3 * stride);
       EXPECT_EQ(file[0], 'B');
       EXPECT_EQ(file[1], 'M');
-      EXPECT_EQ(file[28], 24);             // bits a pixel
-      EXPECT_EQ(Le32At(file, 30), 0u);     // no compression
+      EXPECT_EQ(file[28], 24);          // bits a pixel
+      EXPECT_EQ(Le32At(file, 30), 0u);  // no compression
       EXPECT_EQ(LoadPicture(path), bitmap);
       // Qt reads what we write: an independent check of the format.
       EXPECT_EQ(FromQImage(QImage(QString::fromStdString(path), "BMP")), bitmap);
@@ -115,7 +115,8 @@ std::uint32_t Crc32(const TBytes& bytes, std::size_t from) {
 }
 
 void AppendBe32(TBytes& bytes, std::uint32_t v) {
-  bytes.insert(bytes.end(), {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)});
+  bytes.insert(bytes.end(), {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8),
+                             std::uint8_t(v)});
 }
 
 void AppendPngChunk(TBytes& png, const TBytes& typeAndData) {
@@ -143,7 +144,9 @@ TBytes SavedBytes(const QImage& image, const char* format, const QTemporaryDir& 
   return ReadFileBytes(path);
 }
 
-TBytes FirstHalf(const TBytes& bytes) { return TBytes(bytes.begin(), bytes.begin() + bytes.size() / 2); }
+TBytes FirstHalf(const TBytes& bytes) {
+  return TBytes(bytes.begin(), bytes.begin() + bytes.size() / 2);
+}
 
 // One line that names the file and says what is wrong, and nothing from the decoders on stderr.
 TEST(PictureFile, ExplainsAFileItCannotOpen) {
@@ -207,9 +210,11 @@ TEST(PictureFile, RefusesATargetItCannotWriteAndCreatesNothing) {
   const std::string folder = dir.path().toStdString();
   const std::string inMissingFolder = PathIn(dir, "missing/out.bmp");
 
-  EXPECT_EQ(SaveError(bitmap, inMissingFolder), "Cannot save " + Quoted(inMissingFolder) + ": no such folder");
+  EXPECT_EQ(SaveError(bitmap, inMissingFolder),
+            "Cannot save " + Quoted(inMissingFolder) + ": no such folder");
   EXPECT_EQ(SaveError(bitmap, folder), "Cannot save " + Quoted(folder) + ": it is a folder");
-  EXPECT_EQ(SaveError(bitmap, fifo), "Cannot save " + Quoted(fifo) + ": not a regular file");
+  EXPECT_EQ(SaveError(bitmap, fifo),
+            "Cannot save " + Quoted(fifo) + ": not a regular file (a named pipe)");
   const std::string empty = PathIn(dir, "empty.bmp");
   EXPECT_EQ(SaveError(TBitmap(), empty), "Cannot save " + Quoted(empty) + ": the picture is empty");
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),

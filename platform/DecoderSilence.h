@@ -1,0 +1,30 @@
+// Keeps the decoders' own output off stderr while Qt reads a picture: Qt's image-io warnings
+// go to a message handler of ours, and libpng's default error handler, which Qt leaves in
+// place, writes "libpng error: ..." straight to file descriptor 2, so that points at
+// /dev/null meanwhile. The user gets one line from us instead.
+#pragma once
+
+#include <atomic>
+
+#include <QStringList>
+
+class TDecoderSilence {
+public:
+  TDecoderSilence();
+  ~TDecoderSilence();
+  TDecoderSilence(const TDecoderSilence&) = delete;
+  TDecoderSilence& operator=(const TDecoderSilence&) = delete;
+
+  // libjpeg decodes a truncated file with a grey bottom part and only warns about it.
+  bool ReportedTruncation() const;
+
+private:
+  // The handler is the whole program's, and the window goes on while a worker thread decodes:
+  // only the decoding thread's messages are the decoder's, the others pass on as before.
+  static void Collect(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+  static inline thread_local QStringList* FMessages = nullptr;
+  static inline std::atomic<QtMessageHandler> FPrevious = nullptr;
+  QStringList FCollected;
+  int FSavedStderr = -1;
+};

@@ -1,0 +1,60 @@
+// What can go wrong with a picture file, and the one table of what the program says about it:
+// one English line for dipdesk-cli (what()) and the same in Chinese for the window.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include <QString>
+#include <QStringList>
+
+enum class TFileAction { Open, Save };
+
+enum class TFileFault {
+  NoSuchFile,
+  NoSuchFolder,
+  Folder,
+  NotRegular,  // detail: what it is instead (TNodeKind)
+  Empty,
+  System,         // detail: errno
+  TooLarge,       // details: width, height, bytes to decode
+  TooManyScans,   // detail: the number of scans
+  TooLittleData,  // details: width, height, bytes of data
+  NotAPicture,
+  Damaged,
+  Truncated,
+  Changed,
+  NoMemory,
+  EmptyPicture,
+  BmpHeader,      // details: width, height as the header gives them
+  BmpVariant,     // details: bits a pixel, compression
+  BmpHeaderSize,  // detail: the header's size
+};
+
+// What a path names when it is not a regular file.
+enum class TNodeKind { Pipe, Socket, Device };
+
+// The most a picture may take to decode, and the most scans a JPEG may have (PictureFile.cpp
+// says why).
+constexpr double DecodeLimitBytes = 1024.0 * 1024 * 1024;
+constexpr int JpegScanLimit = 100;
+
+// A picture file that cannot be read or written. what() is one line in English, in UTF-8, that
+// names the file and says what is wrong; Chinese() says the same for the window.
+class EPictureError : public std::runtime_error {
+public:
+  // `path` is the file name's bytes as the file system has them. `details` fill the fault's
+  // text (see TFileFault).
+  EPictureError(TFileAction action, const std::string& path, TFileFault fault,
+                const QList<qint64>& details = {});
+
+  TFileFault Fault() const { return FFault; }
+  const QString& Chinese() const { return FChinese; }
+
+private:
+  TFileFault FFault;
+  QString FChinese;
+};
+
+// A file name's bytes as a text to show: bytes that are not UTF-8 show as U+FFFD.
+QString ShownFileName(const std::string& path);
