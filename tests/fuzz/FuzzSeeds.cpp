@@ -14,59 +14,9 @@
 #include <QFile>
 #include <QImage>
 
+#include "BmpBytes.h"
+
 namespace {
-
-using TBytes = std::vector<std::uint8_t>;
-
-void Le16(TBytes& b, std::uint32_t v) {
-  b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
-}
-void Le32(TBytes& b, std::uint32_t v) {
-  Le16(b, v);
-  Le16(b, v >> 16);
-}
-
-// A BMP file: the file header, an info header of `headerSize` bytes (12 is the OS/2 core
-// header), bitfield masks when given, the palette and the pixel data as given.
-TBytes Bmp(int headerSize, int width, int height, int bits, std::uint32_t compression,
-           const TBytes& palette, const std::vector<std::uint32_t>& masks, const TBytes& pixels) {
-  TBytes info;
-  if (headerSize == 12) {
-    Le32(info, 12);
-    Le16(info, width);
-    Le16(info, height);
-    Le16(info, 1);
-    Le16(info, bits);
-  } else {
-    Le32(info, headerSize);
-    Le32(info, std::uint32_t(width));
-    Le32(info, std::uint32_t(height));
-    Le16(info, 1);
-    Le16(info, bits);
-    Le32(info, compression);
-    Le32(info, std::uint32_t(pixels.size()));
-    Le32(info, 2835);
-    Le32(info, 2835);
-    Le32(info, 0);
-    Le32(info, 0);
-    for (const std::uint32_t mask : masks) Le32(info, mask);
-    info.resize(headerSize, 0);
-  }
-  const bool masksAfterHeader = headerSize == 40 && !masks.empty();
-  if (masksAfterHeader) info.resize(40);
-  TBytes file = {'B', 'M'};
-  const std::uint32_t offset =
-      14 + std::uint32_t(headerSize) + (masksAfterHeader ? 4 * masks.size() : 0) + palette.size();
-  Le32(file, offset + std::uint32_t(pixels.size()));
-  Le32(file, 0);
-  Le32(file, offset);
-  file.insert(file.end(), info.begin(), info.end());
-  if (masksAfterHeader)
-    for (const std::uint32_t mask : masks) Le32(file, mask);
-  file.insert(file.end(), palette.begin(), palette.end());
-  file.insert(file.end(), pixels.begin(), pixels.end());
-  return file;
-}
 
 TBytes Palette(int entries, int entrySize) {
   TBytes palette;
@@ -110,24 +60,61 @@ TBytes WithTail(TBytes file, const TBytes& tail) {
 void WritePictures(const QString& folder) {
   // 24-bit, 2 x 2 bottom-up: rows padded to 4 bytes.
   const TBytes rgb24 =
-      Bmp(40, 2, 2, 24, 0, {}, {}, {10, 20, 30, 40, 50, 60, 0, 0, 70, 80, 90, 100, 110, 120, 0, 0});
+      MakeBmp({.Width = 2,
+               .Height = 2,
+               .Bits = 24,
+               .Pixels = {10, 20, 30, 40, 50, 60, 0, 0, 70, 80, 90, 100, 110, 120, 0, 0}});
   const struct {
     const char* Name;
     TBytes File;
   } pictures[] = {
       {"rgb24.bmp", rgb24},
-      {"top-down32-v5.bmp", Bmp(124, 2, -2, 32, 3, {}, {0xff0000, 0xff00, 0xff, 0xff000000},
-                                {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})},
-      {"bitfields565.bmp", Bmp(40, 3, 1, 16, 3, {}, {0xf800, 0x07e0, 0x001f},
-                               {0xff, 0xff, 0x1f, 0x00, 0xe0, 0x07, 0, 0})},
-      {"rgb555.bmp", Bmp(40, 1, 2, 16, 0, {}, {}, {0xff, 0x7f, 0, 0, 0x1f, 0x00, 0, 0})},
-      {"palette8.bmp", Bmp(40, 3, 2, 8, 0, Palette(4, 4), {}, {0, 1, 2, 0, 3, 2, 1, 0})},
-      {"palette4.bmp", Bmp(40, 3, 1, 4, 0, Palette(16, 4), {}, {0x12, 0xf0, 0, 0})},
-      {"palette1-core.bmp", Bmp(12, 9, 1, 1, 0, Palette(2, 3), {}, {0xa5, 0x80, 0, 0})},
-      {"rle8.bmp",
-       Bmp(40, 4, 2, 8, 1, Palette(4, 4), {}, {2, 1, 0, 3, 1, 2, 3, 0, 0, 0, 2, 1, 0, 1})},
-      {"rle4.bmp", Bmp(40, 5, 2, 4, 2, Palette(16, 4), {},
-                       {3, 0x12, 0, 3, 0x34, 0x50, 0, 0, 0, 2, 1, 1, 4, 0x67, 0, 1})},
+      {"top-down32-v5.bmp",
+       MakeBmp({.HeaderSize = 124,
+                .Width = 2,
+                .Height = -2,
+                .Bits = 32,
+                .Compression = 3,
+                .Masks = {0xff0000, 0xff00, 0xff, 0xff000000},
+                .Pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}})},
+      {"bitfields565.bmp", MakeBmp({.Width = 3,
+                                    .Height = 1,
+                                    .Bits = 16,
+                                    .Compression = 3,
+                                    .Masks = {0xf800, 0x07e0, 0x001f},
+                                    .Pixels = {0xff, 0xff, 0x1f, 0x00, 0xe0, 0x07, 0, 0}})},
+      {"rgb555.bmp",
+       MakeBmp(
+           {.Width = 1, .Height = 2, .Bits = 16, .Pixels = {0xff, 0x7f, 0, 0, 0x1f, 0x00, 0, 0}})},
+      {"palette8.bmp", MakeBmp({.Width = 3,
+                                .Height = 2,
+                                .Bits = 8,
+                                .Palette = Palette(4, 4),
+                                .Pixels = {0, 1, 2, 0, 3, 2, 1, 0}})},
+      {"palette4.bmp", MakeBmp({.Width = 3,
+                                .Height = 1,
+                                .Bits = 4,
+                                .Palette = Palette(16, 4),
+                                .Pixels = {0x12, 0xf0, 0, 0}})},
+      {"palette1-core.bmp", MakeBmp({.HeaderSize = 12,
+                                     .Width = 9,
+                                     .Height = 1,
+                                     .Bits = 1,
+                                     .Palette = Palette(2, 3),
+                                     .Pixels = {0xa5, 0x80, 0, 0}})},
+      {"rle8.bmp", MakeBmp({.Width = 4,
+                            .Height = 2,
+                            .Bits = 8,
+                            .Compression = 1,
+                            .Palette = Palette(4, 4),
+                            .Pixels = {2, 1, 0, 3, 1, 2, 3, 0, 0, 0, 2, 1, 0, 1}})},
+      {"rle4.bmp",
+       MakeBmp({.Width = 5,
+                .Height = 2,
+                .Bits = 4,
+                .Compression = 2,
+                .Palette = Palette(16, 4),
+                .Pixels = {3, 0x12, 0, 3, 0x34, 0x50, 0, 0, 0, 2, 1, 1, 4, 0x67, 0, 1}})},
       {"picture.png", Encoded(Gradient(3, 2, QImage::Format_ARGB32), "PNG")},
       {"grey.png", Encoded(Gradient(2, 3, QImage::Format_Grayscale8), "PNG")},
       {"photo.jpg", Encoded(Gradient(8, 8, QImage::Format_RGB32), "JPEG")},

@@ -4,57 +4,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "BmpBytes.h"
 #include "BmpFile.h"
 #include "Fixtures.h"
 #include "PictureFile.h"
 #include "TestFiles.h"
 
 namespace {
-
-struct TBmpSpec {
-  int HeaderSize = 40;
-  std::int32_t Width = 1;
-  std::int32_t Height = 1;  // negative: rows stored top-down
-  int Bits = 24;
-  std::uint32_t Compression = 0;
-  std::uint32_t ColorsUsed = 0;
-  std::vector<std::uint32_t> Masks{};  // after a 40-byte header, inside a longer one
-  TBytes Palette{};
-  TBytes Pixels{};
-};
-
-TBytes MakeBmp(const TBmpSpec& spec) {
-  TBytes info;
-  AppendLe32(info, std::uint32_t(spec.HeaderSize));
-  if (spec.HeaderSize == 12) {
-    AppendLe16(info, std::uint32_t(spec.Width));
-    AppendLe16(info, std::uint32_t(spec.Height));
-    AppendLe16(info, 1);
-    AppendLe16(info, std::uint32_t(spec.Bits));
-  } else {
-    AppendLe32(info, std::uint32_t(spec.Width));
-    AppendLe32(info, std::uint32_t(spec.Height));
-    AppendLe16(info, 1);
-    AppendLe16(info, std::uint32_t(spec.Bits));
-    AppendLe32(info, spec.Compression);
-    AppendLe32(info, std::uint32_t(spec.Pixels.size()));
-    AppendLe32(info, 2835);
-    AppendLe32(info, 2835);
-    AppendLe32(info, spec.ColorsUsed);
-    AppendLe32(info, 0);
-    for (const std::uint32_t mask : spec.Masks) AppendLe32(info, mask);
-    if (spec.HeaderSize > 40) info.resize(std::size_t(spec.HeaderSize), 0);
-  }
-  TBytes file = {'B', 'M'};
-  const std::size_t offset = 14 + info.size() + spec.Palette.size();
-  AppendLe32(file, std::uint32_t(offset + spec.Pixels.size()));
-  AppendLe32(file, 0);
-  AppendLe32(file, std::uint32_t(offset));
-  file.insert(file.end(), info.begin(), info.end());
-  file.insert(file.end(), spec.Palette.begin(), spec.Palette.end());
-  file.insert(file.end(), spec.Pixels.begin(), spec.Pixels.end());
-  return file;
-}
 
 // Palette entries blue, green, red, 0 from 0xRRGGBB values.
 TBytes Palette(std::initializer_list<std::uint32_t> rgb, int entrySize = 4) {

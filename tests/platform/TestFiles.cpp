@@ -9,16 +9,6 @@
 
 #include "PictureFile.h"
 
-void AppendLe16(TBytes& bytes, std::uint32_t value) {
-  bytes.push_back(std::uint8_t(value));
-  bytes.push_back(std::uint8_t(value >> 8));
-}
-
-void AppendLe32(TBytes& bytes, std::uint32_t value) {
-  AppendLe16(bytes, value & 0xffff);
-  AppendLe16(bytes, value >> 16);
-}
-
 TBitmap RgbBitmap(int width, int height, std::initializer_list<std::uint32_t> rgb) {
   if (rgb.size() != std::size_t(width) * std::size_t(height))
     throw std::invalid_argument("RgbBitmap: wrong pixel count");

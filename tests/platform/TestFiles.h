@@ -1,18 +1,13 @@
-// Helpers for tests that go through real files: byte building, pictures with known pixels,
-// and a capture of what reaches stderr.
+// Helpers for tests that go through real files: pictures with known pixels, file bytes (built
+// with BmpBytes.h), and a capture of what reaches stderr.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <string>
-#include <vector>
 
 #include "Bitmap.h"
-
-using TBytes = std::vector<std::uint8_t>;
-
-void AppendLe16(TBytes& bytes, std::uint32_t value);
-void AppendLe32(TBytes& bytes, std::uint32_t value);
+#include "BmpBytes.h"
 
 // A bitmap from 0xRRGGBB values, row by row from the top.
 TBitmap RgbBitmap(int width, int height, std::initializer_list<std::uint32_t> rgb);
