@@ -32,11 +32,23 @@ std::optional<QString> RunFileDialog(QFileDialog& dialog) {
 
 }  // namespace
 
+namespace {
+
+// Every text is shown as it stands (Qt::PlainText): Qt's automatic format would take a typed
+// "<b>3*3</b>" or "<u>5" in a caption or a cell for markup.
+int RunBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
+           QMessageBox::StandardButtons buttons, QWidget* owner) {
+  QMessageBox box(icon, caption, DisplayText(text), buttons, owner);
+  box.setTextFormat(Qt::PlainText);
+  if (buttons & QMessageBox::Cancel) box.setEscapeButton(QMessageBox::Cancel);
+  return box.exec();
+}
+
+}  // namespace
+
 TAnswer TQtDialogs::AskYesNoCancel(QWidget* owner, const QString& caption, const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, caption, DisplayText(text),
-                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
-  box.setEscapeButton(QMessageBox::Cancel);
-  switch (box.exec()) {
+  switch (RunBox(QMessageBox::NoIcon, caption, text,
+                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner)) {
     case QMessageBox::Yes: return TAnswer::Yes;
     case QMessageBox::No: return TAnswer::No;
     default: return TAnswer::Cancel;
@@ -44,20 +56,17 @@ TAnswer TQtDialogs::AskYesNoCancel(QWidget* owner, const QString& caption, const
 }
 
 void TQtDialogs::Inform(QWidget* owner, const QString& caption, const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, caption, DisplayText(text), QMessageBox::Ok, owner);
-  box.exec();
+  RunBox(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
 }
 
 void TQtDialogs::ShowMessage(const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), DisplayText(text),
-                  QMessageBox::Ok, ActiveOwner());
-  box.exec();
+  RunBox(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+         ActiveOwner());
 }
 
 void TQtDialogs::ShowError(const QString& text) {
-  QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), DisplayText(text),
-                  QMessageBox::Ok, ActiveOwner());
-  box.exec();
+  RunBox(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+         ActiveOwner());
 }
 
 std::optional<QString> TQtDialogs::OpenPictureFileName(QWidget* owner) {
