@@ -3,11 +3,14 @@
 #include <stdexcept>
 
 #include "Dialogs.h"
+#include "FileErrors.h"
 
 void ShowCurrentException() noexcept {
   try {
     try {
       throw;
+    } catch (const EPictureError& e) {
+      Dialogs().ShowError(e.Chinese());  // the window speaks Chinese; what() is for the batch tool
     } catch (const std::exception& e) {
       Dialogs().ShowError(QString::fromUtf8(e.what()));
     } catch (...) {

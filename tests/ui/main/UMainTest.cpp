@@ -311,7 +311,8 @@ TEST_F(MainWindowTest, AFileThatCannotBeDecodedChangesNothing) {
   ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
   broken.write("not a picture at all");
   broken.close();
-  dialogs.ExpectOpen(path).ExpectError(QStringLiteral("broken.png"));
+  dialogs.ExpectOpen(path).ExpectError(
+      QStringLiteral("无法打开“%1”：不是本程序能读取的图片文件").arg(path));
   Click("SpeedButtonFileOpen");
   EXPECT_EQ(PictureOf(0), source);
   EXPECT_EQ(Captions(), (QStringList{Source, Source + Grey}));
@@ -327,7 +328,8 @@ TEST_F(MainWindowTest, SaveWritesTheActivePageAndMarksItSaved) {
   EXPECT_EQ(Load(PathOf("source.bmp")), source);
 
   Click("SpeedButtonGray");
-  dialogs.ExpectSave(PathOf("missing/grey.bmp")).ExpectError(QStringLiteral("grey.bmp"));
+  dialogs.ExpectSave(PathOf("missing/grey.bmp"))
+      .ExpectError(QStringLiteral("无法保存“%1”：文件夹不存在").arg(PathOf("missing/grey.bmp")));
   Click("SpeedButtonSaveAs");
   EXPECT_EQ(Page(1)->Tag, 0);
   dialogs.ExpectSave(std::nullopt);

@@ -97,7 +97,7 @@ TEST_F(DesktopTest, TheStartUpFileOpensWithoutAQuestion) {
 }
 
 TEST_F(DesktopTest, AMissingStartUpFileShowsItsErrorAndLeavesTheEmptySourcePage) {
-  dialogs.ExpectError(QStringLiteral("missing.png"));
+  dialogs.ExpectError(QStringLiteral("无法打开“%1”：文件不存在").arg(PathOf("missing.png")));
   OpenAtStartUp(form, PathOf("missing.png"));
   EXPECT_TRUE(dialogs.AllConsumed());
   EXPECT_TRUE(PictureOf(0).Empty());
