@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -103,6 +104,32 @@ TEST(PictureFile, LoadsAJpegNearItsPixels) {
   const int expected[3] = {0xc0, 0x80, 0x30};  // blue, green, red
   for (std::size_t i = 0; i < loaded.ByteCount(); ++i)
     EXPECT_NEAR(loaded.Bits()[i], expected[i % 3], 4) << "byte " << i;
+}
+
+// A phone photo held sideways is stored as the sensor saw it, with an EXIF orientation that says
+// how to turn it: 6 is "turn a quarter clockwise". A 16 x 24 picture whose top half is white
+// is shown 24 x 16 with its right half white.
+TEST(PictureFile, TurnsAJpegAsItsExifOrientationSays) {
+  QImage image(16, 24, QImage::Format_Grayscale8);
+  image.fill(0);
+  for (int y = 0; y < 12; ++y) std::memset(image.scanLine(y), 255, 16);
+  QTemporaryDir dir;
+  const std::string path = PathIn(dir, "sideways.jpg");
+  ASSERT_TRUE(image.save(QString::fromStdString(path), "JPEG", 100));
+  TBytes jpeg = ReadFileBytes(path);
+  // APP1 "Exif": a little-endian TIFF header and one IFD entry, Orientation (0x0112), SHORT, 6.
+  const TBytes exif = {0xff, 0xe1, 0, 34, 'E', 'x', 'i', 'f', 0,    0,    'I', 'I',
+                       42,   0,    8, 0,  0,   0,   1,   0,   0x12, 0x01, 3,   0,
+                       1,    0,    0, 0,  6,   0,   0,   0,   0,    0,    0,   0};
+  jpeg.insert(jpeg.begin() + 2, exif.begin(), exif.end());  // right after SOI
+  WriteFileBytes(path, jpeg);
+
+  const TBitmap loaded = LoadPicture(path);
+  ASSERT_EQ(loaded.Width(), 24);
+  ASSERT_EQ(loaded.Height(), 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x)
+      EXPECT_NEAR(loaded.ScanLine(y)[3 * x], x >= 12 ? 255 : 0, 8) << x << ", " << y;
 }
 
 std::uint32_t Crc32(const TBytes& bytes, std::size_t from) {
