@@ -70,6 +70,15 @@ TGrayLevelSum GrayLevelSumAt(const TBitmap& bitmap, int x, int y) {
   return {p[0], p[1], p[2], sum, GrayLevelOf(p)};
 }
 
+std::optional<TGrayTable> StepGrayTable(const TStep& step, const THistogram& inputHistogram) {
+  if (const auto* stretch = std::get_if<TStretchStep>(&step))
+    return BuildStretchTable(stretch->R1, stretch->S1, stretch->R2, stretch->S2);
+  std::int64_t total = 0;
+  for (const std::int32_t count : inputHistogram.Count) total += count;
+  if (!std::holds_alternative<TEqualizeStep>(step) || total == 0) return std::nullopt;
+  return BuildEqualizeTable(inputHistogram, std::int32_t(total));
+}
+
 TStepExplainer::TStepExplainer(std::shared_ptr<const TBitmap> input, const TStep& step)
     : FInput(std::move(input)), FStep(step) {
   if (std::holds_alternative<THistogramStep>(FStep))

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -85,6 +86,10 @@ struct TPixelExplanation {
   TPixelReason Reason;
   std::array<std::uint8_t, 3> Result;  // blue, green, red of the result pixel
 };
+
+// The 256-entry grey table the step maps through (equalisation, from the input's histogram;
+// the stretch), none for other steps and for an input without pixels.
+std::optional<TGrayTable> StepGrayTable(const TStep& step, const THistogram& inputHistogram);
 
 // Explains the pixels of `step` applied to `input` (for the grey step: the source picture).
 // Built once per page: equalisation counts the input here, so each pixel is then cheap.

@@ -187,6 +187,22 @@ std::string DescribeGrayLevel(const TGrayLevelSum& level) {
                 level.Red, level.Green, level.Blue, level.Sum, level.Gray);
 }
 
+std::string StepTitle(const TStep& step) {
+  struct TTitle {
+    std::string operator()(TGrayStep) const { return "灰度变换"; }
+    std::string operator()(TEqualizeStep) const { return "直方图均衡"; }
+    std::string operator()(THistogramStep) const { return "直方图"; }
+    std::string operator()(const TStretchStep& s) const {
+      return Format("线性拉伸 (%d,%d) (%d,%d)", s.R1, s.S1, s.R2, s.S2);
+    }
+    std::string operator()(const TFilterStep& s) const {
+      const int n = s.Matrix.Size();
+      return Format(s.Type == TFilterType::Median ? "中值滤波 %d×%d" : "加权平均 %d×%d", n, n);
+    }
+  };
+  return std::visit(TTitle{}, step);
+}
+
 std::string DescribePixel(const TPixelExplanation& explanation, std::optional<int> channel) {
   TDescribe describe{channel, {}};
   std::visit(describe, explanation.Reason);

@@ -11,6 +11,9 @@
 // "GrayLevel = (R·9798 + G·19235 + B·3735) >> 15 = (10·9798 + ...) >> 15 = 595730 >> 15 = 18"
 std::string DescribeGrayLevel(const TGrayLevelSum& level);
 
+// The step in a few words: "灰度变换", "线性拉伸 (100,50) (200,220)", "中值滤波 3×3", ...
+std::string StepTitle(const TStep& step);
+
 // How the step computed the pixel. `channel` 0, 1, 2 (blue, green, red) limits a filter's
 // neighbourhoods to that channel; none shows all three.
 std::string DescribePixel(const TPixelExplanation& explanation,

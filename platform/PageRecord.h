@@ -18,6 +18,9 @@ struct TPageRecord {
   int Tag = 0;
   // The page that was active when the operation ran; null for the source page.
   std::shared_ptr<const TPageRecord> MadeFrom;
+  // The page whose picture the step read: MadeFrom, except for the grey step, which always
+  // reads the source page whatever page is active. Null for the source page.
+  std::shared_ptr<const TPageRecord> Input;
   // The operation with every parameter it ran with; none for the source page.
   std::optional<TStep> Step;
   // The source page's file, as given to the picture loader; empty for result pages and

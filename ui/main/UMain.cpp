@@ -58,6 +58,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
   setAcceptDrops(true);
   ConnectHandlers();
   ConnectShortcuts();
+  ConnectExplaining();
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }
@@ -107,6 +108,14 @@ void TForm1::ConnectShortcuts() {
   QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
   // Some platforms (the offscreen one among them) have no Quit keys of their own.
   if (quitKeys.isEmpty()) quitKeys = {QKeySequence(Qt::CTRL | Qt::Key_Q)};
+  // The tool windows that explain results, and the active page as a dipdesk-cli command.
+  connect(new QShortcut(Qt::Key_I, this), &QShortcut::activated, this,
+          [this] { Guarded([this] { ShowInspector(); }); });
+  connect(new QShortcut(Qt::Key_H, this), &QShortcut::activated, this,
+          [this] { Guarded([this] { ShowHistogramWindow(); }); });
+  connect(new QShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_C, this), &QShortcut::activated, this,
+          [this] { Guarded([this] { CopyPageCommand(ActivePage()); }); });
+
   auto* quit = new QShortcut(this);
   quit->setKeys(quitKeys);
   connect(quit, &QShortcut::activated, this, &QWidget::close);

@@ -5,14 +5,17 @@
 //   UMain_File.cpp    file commands, opening a file given on the command line or dropped
 //   UMain_Point.cpp   point operations (grey, equalise, stretch, histogram save)
 //   UMain_Filter.cpp  the filter command
+//   UMain_Explain.cpp the pixel inspector, the histogram window, copy as command
 // Every handler runs through Guarded (Guard.h); every question and dialog goes through
 // Dialogs() (Dialogs.h).
 #pragma once
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -26,7 +29,9 @@ class TForm1;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
+class THistogramWindow;
 class TImageView;
+class TInspectorWindow;
 class TPanel;
 class TTabSheet;
 
@@ -89,6 +94,13 @@ public:
   // The filter command (UMain_Filter.cpp).
   void SpeedButtonSetMatrixClick();
 
+  // Explaining results (UMain_Explain.cpp): tool windows owned by the window, made when first
+  // shown.
+  TInspectorWindow* ShowInspector();
+  THistogramWindow* ShowHistogramWindow();
+  // The dipdesk-cli line that rebuilds the page from its source file, on the clipboard.
+  void CopyPageCommand(TTabSheet* page);
+
 protected:
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -103,10 +115,18 @@ private:
   void PlotHistogram(const TBitmap& bitmap);
   // Deletes the page; the tab control picks the next active page (no page change of ours).
   void DestroyPage(TTabSheet* page);
+  // The mouse over the page's picture feeds the inspector; its context menu (UMain_Explain.cpp).
+  void ExplainPageView(TTabSheet* page, TImageView* view);
+  void ConnectExplaining();
+  void ShowPageMenu(TTabSheet* page, const QPoint& globalPos, std::optional<QPoint> pixel);
+  // The histogram window follows the active page.
+  void HistogramWindowFollow();
 
   static constexpr int FSectionCount = 5;
 
   std::unique_ptr<Ui::TForm1> ui;
   std::array<TSectionPair, FSectionCount> FSections{};
   int FOpenSection = 0;
+  TInspectorWindow* FInspector = nullptr;
+  THistogramWindow* FHistogramWindow = nullptr;
 };

@@ -55,6 +55,10 @@ void TForm1::AddResultPage(TBitmap bitmap, const QString& operationName, TStep s
   record->Picture = std::make_shared<const TBitmap>(std::move(bitmap));
   record->MadeFrom = std::move(madeFrom);
   record->Step = std::move(step);
+  // The grey command converts the source picture whichever page is active (UMain_Point.cpp).
+  record->Input = std::holds_alternative<TGrayStep>(*record->Step)
+                      ? std::shared_ptr<const TPageRecord>(RecordOfPage(ui->TabSheetSource))
+                      : record->MadeFrom;
   {
     const QSignalBlocker quiet(pages);
     pages->addTab(page, caption);
@@ -74,6 +78,7 @@ void TForm1::AddResultPage(TBitmap bitmap, const QString& operationName, TStep s
   Dock(view, TAlign::Client);
   view->SetPixelTips(true);
   view->SetPicture(record->Picture);
+  ExplainPageView(page, view);
 
   {
     const QSignalBlocker quiet(pages);
@@ -95,6 +100,7 @@ void TForm1::PlotHistogram(const TBitmap& bitmap) {
   TBitmap plot(ui->ImageTable->width(), ui->ImageTable->height());
   DrawHistogram(bitmap, plot);
   ui->ImageTable->SetPicture(std::move(plot));
+  HistogramWindowFollow();
 }
 
 bool TForm1::SavePage(TTabSheet* page) {

@@ -1,0 +1,303 @@
+// The pixel inspector and the histogram window in the real window: opened by their keys, fed
+// by the mouse over the pages, saying what the pages hold.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "DialogInput.h"
+#include "Equalize.h"
+#include "Explain.h"
+#include "HistogramChart.h"
+#include "MainWindowFixture.h"
+#include "PageCommand.h"
+#include "Presets.h"
+#include "Stretch.h"
+#include "UHistogram.h"
+#include "UInspect.h"
+
+namespace {
+
+using namespace window_text;
+
+class ExplainWindowsTest : public TMainWindowFixture<>, public testing::Test {
+public:
+  void SetUp() override { ASSERT_TRUE(Show()); }
+  void TearDown() override { EXPECT_TRUE(dialogs.AllConsumed()); }
+
+  // Shortcuts reach only the active window; a dialog may just have closed.
+  void Key(int key, Qt::KeyboardModifiers modifiers = {}) {
+    EXPECT_TRUE(Activate());
+    QTest::keyClick(&form, Qt::Key(key), modifiers);
+  }
+  TInspectorWindow* Inspector() {
+    Key(Qt::Key_I);
+    return Find<TInspectorWindow>("InspectorWindow");
+  }
+  THistogramWindow* HistogramWindow() {
+    Key(Qt::Key_H);
+    return Find<THistogramWindow>("HistogramWindow");
+  }
+  QWidget* Canvas(int page) { return ViewOf(page)->widget(); }
+  void Hover(int page, QPoint pixel) { QTest::mouseMove(Canvas(page), pixel); }
+
+  // The filter command with the template typed cell by cell under `type`.
+  void Filter(const char* type, const TMatrix<int>& matrix) {
+    using namespace dialog_input;
+    const int n = matrix.Size();
+    dialogs.ExpectModal([&](QDialog& dialog) {
+      Pick(TypeList(dialog), QString::fromUtf8(type));
+      Pick(SizeList(dialog), QStringLiteral("%1*%1").arg(n));
+      const int offset = (7 - n) / 2;
+      for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+          Type(Cell(dialog, r + offset, c + offset), QString::number(matrix.At(r, c)));
+      Accept(dialog);
+    });
+    QString listing;
+    for (int r = 0; r < n; ++r) {
+      for (int c = 0; c < n; ++c) listing += QStringLiteral("%1 ").arg(matrix.At(r, c));
+      listing += QStringLiteral("\r\n");
+    }
+    dialogs.ExpectInform(TemplateCaption, listing);
+    Click("SpeedButtonSetMatrix");
+  }
+  void Stretch(int r1, int s1, int r2, int s2) {
+    Find<QSpinBox>("UpDownR1")->setValue(r1);
+    Find<QSpinBox>("UpDownS1")->setValue(s1);
+    Find<QSpinBox>("UpDownR2")->setValue(r2);
+    Find<QSpinBox>("UpDownS2")->setValue(s2);
+    dialogs.ExpectMessage(QStringLiteral("R1 = %1, S1 = %2, R2 = %3, S2 = %4\r\nWidth = 167,Height = 111")
+                              .arg(r1)
+                              .arg(s1)
+                              .arg(r2)
+                              .arg(s2));
+    Click("SpeedButtonConfirm");
+  }
+
+  static QString ResultLine(const TBitmap& picture, QPoint pixel) {
+    const std::uint8_t* p = picture.ScanLine(pixel.y()) + 3 * pixel.x();
+    return QStringLiteral("结果 B G R = %1 %2 %3").arg(p[0]).arg(p[1]).arg(p[2]);
+  }
+
+  const TBitmap source = RandomBitmap(29, 23, 5);
+};
+
+struct TInspectCase {
+  const char* Name;
+  std::function<void(ExplainWindowsTest&)> Make;  // adds the page to inspect, from the source
+  QString Says;
+};
+
+const TInspectCase InspectCases[] = {
+    // Made while the equalised page was active, computed from the source.
+    {"Grey",
+     [](ExplainWindowsTest& t) {
+       t.Click("SpeedButtonEquil");
+       t.Click("SpeedButtonGray");
+     },
+     QStringLiteral("灰度变换：源图中同一位置的像素")},
+    {"Equalise", [](ExplainWindowsTest& t) { t.Click("SpeedButtonEquil"); },
+     QStringLiteral("累计比例 cumulative[")},
+    {"Stretch", [](ExplainWindowsTest& t) { t.Stretch(60, 200, 40, 30); },
+     QStringLiteral("线性拉伸：(R1,S1) = (60,200)，(R2,S2) = (40,30)")},
+    {"Sharpen",
+     [](ExplainWindowsTest& t) {
+       t.Filter("平滑", MatrixOf(3, {0, -1, 0, -1, 5, -1, 0, -1, 0}));
+     },
+     QStringLiteral("除数 = n·n = 9，因为有负权值")},
+    {"Median7", [](ExplainWindowsTest& t) { t.Filter("中值", *PresetMatrix(PresetTypeMedian, 7)); },
+     QStringLiteral("中值 7×7：模板选中 13 个样本")},
+};
+
+class InspectTest : public ExplainWindowsTest, public testing::WithParamInterface<TInspectCase> {};
+
+TEST_P(InspectTest, FollowsTheMouseAndGivesThePagesPixel) {
+  SetSource(source);
+  GetParam().Make(*this);
+  TInspectorWindow* inspector = Inspector();
+  ASSERT_TRUE(inspector->isVisible());
+  const int page = Pages()->currentIndex();
+  const TBitmap& picture = PictureOf(page);
+  std::mt19937 random(3);
+  bool said = false;
+  for (int i = 0; i < 40; ++i) {
+    const QPoint pixel(int(random() % 29), int(random() % 23));
+    Hover(page, pixel);
+    ASSERT_EQ(inspector->Pixel(), pixel);
+    ASSERT_FALSE(inspector->Pinned());
+    const QString text = inspector->Text();
+    EXPECT_TRUE(text.contains(ResultLine(picture, pixel))) << text.toStdString();
+    said = said || text.contains(GetParam().Says);
+  }
+  EXPECT_TRUE(said) << GetParam().Says.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, InspectTest, testing::ValuesIn(InspectCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ExplainWindowsTest, AClickPinsThePixelArrowsNudgeItAndStepsWalkBackToTheSource) {
+  SetSource(source);
+  Click("SpeedButtonEquil");
+  Filter("模糊", *PresetMatrix(PresetTypeBlur, 3));
+  TInspectorWindow* inspector = Inspector();
+  QTest::mouseClick(Canvas(2), Qt::LeftButton, {}, QPoint(5, 6));
+  ASSERT_TRUE(inspector->Pinned());
+  Hover(2, QPoint(9, 9));
+  EXPECT_EQ(inspector->Pixel(), QPoint(5, 6));
+  QTest::keyClick(inspector, Qt::Key_Right);
+  QTest::keyClick(inspector, Qt::Key_Down);
+  ASSERT_EQ(inspector->Pixel(), QPoint(6, 7));
+  EXPECT_TRUE(inspector->Text().contains(QStringLiteral("加权平均 3×3")));
+  EXPECT_TRUE(inspector->Text().contains(ResultLine(PictureOf(2), {6, 7})));
+
+  auto* back = Find<QPushButton>("InspectorBack");
+  QTest::mouseClick(back, Qt::LeftButton);
+  EXPECT_EQ(inspector->ShownPage(), form.RecordOfPage(Page(1)));
+  EXPECT_TRUE(inspector->Text().contains(QStringLiteral("直方图均衡")));
+  EXPECT_TRUE(inspector->Text().contains(ResultLine(PictureOf(1), {6, 7})));
+  QTest::mouseClick(back, Qt::LeftButton);
+  EXPECT_EQ(inspector->ShownPage(), form.RecordOfPage(Page(0)));
+  EXPECT_TRUE(inspector->Text().contains(QStringLiteral("源图：从文件读入的像素")));
+  EXPECT_FALSE(back->isEnabled());
+  QTest::mouseClick(Find<QPushButton>("InspectorForward"), Qt::LeftButton);
+  EXPECT_EQ(inspector->ShownPage(), form.RecordOfPage(Page(1)));
+
+  QTest::mouseClick(Find<QPushButton>("InspectorFollow"), Qt::LeftButton);
+  Hover(2, QPoint(10, 9));
+  EXPECT_FALSE(inspector->Pinned());
+  EXPECT_EQ(inspector->Pixel(), QPoint(10, 9));
+  EXPECT_EQ(inspector->ShownPage(), form.RecordOfPage(Page(2)));
+}
+
+TEST_F(ExplainWindowsTest, AGreyPageWalksBackToTheSourceItRead) {
+  SetSource(source);
+  Click("SpeedButtonEquil");
+  Click("SpeedButtonGray");
+  TInspectorWindow* inspector = Inspector();
+  QTest::mouseClick(Canvas(2), Qt::LeftButton, {}, QPoint(1, 2));
+  QTest::mouseClick(Find<QPushButton>("InspectorBack"), Qt::LeftButton);
+  EXPECT_EQ(inspector->ShownPage(), form.RecordOfPage(Page(0)));
+}
+
+// The histogram window's figures and curves, from the imaging code, for the page shown.
+void ExpectShows(const THistogramWindow& window, const TBitmap& page, const TBitmap* input,
+                 std::optional<TGrayTable> table) {
+  const THistogram counted = CountGrayLevels(page);
+  EXPECT_EQ(window.Chart().PageHistogram().Count, counted.Count);
+  const THistogramSummary summary = SummarizeHistogram(counted);
+  EXPECT_EQ(window.Summary().Pixels, std::int64_t(page.Width()) * page.Height());
+  EXPECT_EQ(window.Summary().AtOrBelow, summary.AtOrBelow);
+  EXPECT_TRUE(window.SummaryText().contains(
+      QStringLiteral("中位数 %1   众数 %2   最小 %3   最大 %4")
+          .arg(summary.Median)
+          .arg(summary.Mode)
+          .arg(summary.Minimum)
+          .arg(summary.Maximum)))
+      << window.SummaryText().toStdString();
+  EXPECT_TRUE(window.SummaryText().contains(QString::number(summary.Mean, 'f', 3)));
+  ASSERT_EQ(window.Chart().InputHistogram().has_value(), input != nullptr);
+  if (input) {
+    EXPECT_EQ(window.Chart().InputHistogram()->Count, CountGrayLevels(*input).Count);
+  }
+  EXPECT_EQ(window.Chart().Table(), table);
+}
+
+TEST_F(ExplainWindowsTest, TheHistogramWindowFollowsTheActivePage) {
+  SetSource(source);
+  THistogramWindow* window = HistogramWindow();
+  ASSERT_TRUE(window->isVisible());
+  ExpectShows(*window, source, nullptr, std::nullopt);
+  Click("SpeedButtonGray");
+  ExpectShows(*window, PictureOf(1), nullptr, std::nullopt);
+  Click("SpeedButtonEquil");
+  ExpectShows(*window, PictureOf(2), &PictureOf(1),
+              BuildEqualizeTable(CountGrayLevels(PictureOf(1)), 29 * 23));
+  Pages()->setCurrentIndex(0);
+  Stretch(100, 50, 200, 220);
+  ExpectShows(*window, PictureOf(3), &source, BuildStretchTable(100, 50, 200, 220));
+  Pages()->setCurrentIndex(1);
+  ExpectShows(*window, PictureOf(1), nullptr, std::nullopt);
+
+  // The cursor reads the level under it.
+  QWidget* chart = const_cast<THistogramChart*>(&window->Chart());
+  Find<QCheckBox>("HistogramLog")->click();
+  int x = 0;
+  while (window->Chart().LevelAt(x) != 100) ++x;
+  QTest::mouseMove(chart, QPoint(x, chart->height() / 2));
+  const THistogramSummary summary = SummarizeHistogram(CountGrayLevels(PictureOf(1)));
+  EXPECT_TRUE(window->CursorText().startsWith(
+      QStringLiteral("灰度 100：计数 %1，累计 %2 / %3")
+          .arg(CountGrayLevels(PictureOf(1)).Count[100])
+          .arg(summary.AtOrBelow[100])
+          .arg(29 * 23)))
+      << window->CursorText().toStdString();
+}
+
+TEST_F(ExplainWindowsTest, ADoubleClickOnTheSmallPlotOpensTheHistogramWindow) {
+  SetSource(source);
+  ClickHeader("PanelTable");
+  QTest::mouseDClick(Find<TImageView>("ImageTable")->widget(), Qt::LeftButton, {}, QPoint(60, 40));
+  auto* window = Find<THistogramWindow>("HistogramWindow");
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+}
+
+// Picks the menu entry that starts with `text` once the context menu is up.
+void PickMenuEntry(const QString& text) {
+  QTimer::singleShot(0, [text] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions())
+      if (action->text().startsWith(text)) {
+        menu->close();
+        action->trigger();
+        return;
+      }
+    menu->close();
+    FAIL() << "no menu entry " << text.toStdString();
+  });
+}
+
+TEST_F(ExplainWindowsTest, ContextMenusCopyThePageAndPinThePixel) {
+  TPictureFolder folder;
+  const QString path = folder.WritePng("photo.png", source);
+  dialogs.ExpectOpen(path);
+  Click("SpeedButtonFileOpen");
+  Click("SpeedButtonEquil");
+  Pages()->setCurrentIndex(0);
+  QApplication::clipboard()->clear();
+
+  QTabBar* tabs = Pages()->tabBar();
+  PickMenuEntry(QStringLiteral("复制为命令"));
+  emit tabs->customContextMenuRequested(tabs->tabRect(1).center());
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+            *RebuildCommand(*form.RecordOfPage(Page(1)), "out.bmp"));
+
+  Pages()->setCurrentIndex(1);
+  PickMenuEntry(QStringLiteral("检查此像素"));
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(4, 3),
+                              Canvas(1)->mapToGlobal(QPoint(4, 3)));
+  QApplication::sendEvent(Canvas(1), &menuEvent);
+  auto* inspector = Find<TInspectorWindow>("InspectorWindow");
+  ASSERT_NE(inspector, nullptr);
+  EXPECT_TRUE(inspector->Pinned());
+  EXPECT_EQ(inspector->Pixel(), QPoint(4, 3));
+
+  // Ctrl+Shift+C copies the active page.
+  QApplication::clipboard()->clear();
+  Pages()->setCurrentIndex(0);
+  Key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+            *RebuildCommand(*form.RecordOfPage(Page(0)), "out.bmp"));
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// What the pixel inspector says of one pixel of a page: its position, B G R and GrayLevel,
+// then how the page's step computed it from the page the step read (Explain.h). Keeps the
+// explainer of the last page asked about, so moving over one page costs no recount.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Explain.h"
+#include "PageRecord.h"
+
+class TPixelInspection {
+public:
+  // 0 <= x < width, 0 <= y < height of the page's picture. `channel` as in DescribePixel.
+  std::string Text(const std::shared_ptr<const TPageRecord>& page, int x, int y,
+                   std::optional<int> channel);
+
+private:
+  std::shared_ptr<const TPageRecord> FPage;  // the page FExplainer explains
+  std::optional<TStepExplainer> FExplainer;
+};

@@ -1,0 +1,41 @@
+// The histogram window: a resizeable tool window of the main window for the active page: its
+// grey histogram on axes 0..255 and counts (linear or log), the figures of SummarizeHistogram,
+// the level, count and cumulative fraction under the cursor, and for an equalised or
+// stretched page the input page's histogram and the page's grey table on the same axis.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QWidget>
+
+#include "GrayTable.h"
+#include "Histogram.h"
+#include "PageRecord.h"
+
+class QCheckBox;
+class QLabel;
+class THistogramChart;
+
+class THistogramWindow : public QWidget {
+  Q_OBJECT
+public:
+  explicit THistogramWindow(QWidget* owner);
+
+  void ShowPage(std::shared_ptr<const TPageRecord> page, const QString& caption);
+
+  const THistogramChart& Chart() const { return *FChart; }
+  const THistogramSummary& Summary() const { return FSummary; }
+  QString SummaryText() const;
+  QString CursorText() const;
+
+private:
+  void ShowLevel(int level);
+
+  THistogramChart* FChart;
+  QCheckBox* FLog;
+  QLabel* FSummaryLabel;
+  QLabel* FLegend;
+  QLabel* FCursor;
+  THistogramSummary FSummary;
+};

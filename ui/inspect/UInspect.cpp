@@ -1,0 +1,136 @@
+#include "UInspect.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ExplainText.h"
+#include "Guard.h"
+
+TInspectorWindow::TInspectorWindow(QWidget* owner)
+    : QWidget(owner, Qt::Tool),
+      FPlace(new QLabel(this)),
+      FBack(new QPushButton(QStringLiteral("上一步"), this)),
+      FForward(new QPushButton(QStringLiteral("下一步"), this)),
+      FFollow(new QPushButton(QStringLiteral("跟随鼠标"), this)),
+      FChannel(new QComboBox(this)),
+      FText(new QPlainTextEdit(this)) {
+  setObjectName(QStringLiteral("InspectorWindow"));
+  setWindowTitle(QStringLiteral("像素检查器"));
+  FBack->setObjectName(QStringLiteral("InspectorBack"));
+  FForward->setObjectName(QStringLiteral("InspectorForward"));
+  FFollow->setObjectName(QStringLiteral("InspectorFollow"));
+  FPlace->setTextFormat(Qt::PlainText);
+  FChannel->addItems({QStringLiteral("全部通道"), QStringLiteral("蓝"), QStringLiteral("绿"),
+                      QStringLiteral("红")});
+  FText->setReadOnly(true);
+  FText->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Grids line up in a fixed-width font; this one also has the Chinese glyphs.
+  QFont font(QStringLiteral("WenQuanYi Micro Hei Mono"));
+  font.setStyleHint(QFont::Monospace);
+  FText->setFont(font);
+  FText->setPlainText(QStringLiteral("把鼠标移到任一页的图片上；单击固定像素，方向键微调。"));
+
+  auto* buttons = new QHBoxLayout;
+  for (QWidget* widget : {static_cast<QWidget*>(FBack), static_cast<QWidget*>(FForward),
+                          static_cast<QWidget*>(FFollow), static_cast<QWidget*>(FChannel)})
+    buttons->addWidget(widget);
+  buttons->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(FPlace);
+  layout->addLayout(buttons);
+  layout->addWidget(FText);
+  resize(620, 520);
+
+  for (QPushButton* button : {FBack, FForward, FFollow}) button->setFocusPolicy(Qt::NoFocus);
+  FText->setFocusPolicy(Qt::NoFocus);  // the window keeps the arrow keys
+  connect(FBack, &QPushButton::clicked, this, [this] { Guarded([this] { StepBack(); }); });
+  connect(FForward, &QPushButton::clicked, this, [this] { Guarded([this] { StepForward(); }); });
+  connect(FFollow, &QPushButton::clicked, this, [this] {
+    FPinned = false;
+    Guarded([this] { Refresh(); });
+  });
+  connect(FChannel, &QComboBox::currentIndexChanged, this,
+          [this] { Guarded([this] { Refresh(); }); });
+  FBack->setEnabled(false);
+  FForward->setEnabled(false);
+  FFollow->setEnabled(false);
+}
+
+void TInspectorWindow::Follow(std::shared_ptr<const TPageRecord> page, const QString& caption,
+                              QPoint pixel) {
+  if (!FPinned) Show(std::move(page), caption, pixel);
+}
+
+void TInspectorWindow::Pin(std::shared_ptr<const TPageRecord> page, const QString& caption,
+                           QPoint pixel) {
+  FPinned = true;
+  Show(std::move(page), caption, pixel);
+}
+
+void TInspectorWindow::Show(std::shared_ptr<const TPageRecord> page, const QString& caption,
+                            QPoint pixel) {
+  FTrail = {std::move(page)};
+  FCaption = caption;
+  FPixel = pixel;
+  Refresh();
+}
+
+QString TInspectorWindow::Text() const { return FText->toPlainText(); }
+
+void TInspectorWindow::StepBack() {
+  if (FTrail.empty() || !ShownPage()->Input) return;
+  FTrail.push_back(ShownPage()->Input);
+  Refresh();
+}
+
+void TInspectorWindow::StepForward() {
+  if (FTrail.size() < 2) return;
+  FTrail.pop_back();
+  Refresh();
+}
+
+void TInspectorWindow::keyPressEvent(QKeyEvent* event) {
+  QPoint step;
+  switch (event->key()) {
+    case Qt::Key_Left: step = {-1, 0}; break;
+    case Qt::Key_Right: step = {1, 0}; break;
+    case Qt::Key_Up: step = {0, -1}; break;
+    case Qt::Key_Down: step = {0, 1}; break;
+    default: QWidget::keyPressEvent(event); return;
+  }
+  if (FTrail.empty()) return;
+  const TBitmap& picture = *ShownPage()->Picture;
+  const QPoint moved = FPixel + step;
+  if (moved.x() < 0 || moved.y() < 0 || moved.x() >= picture.Width() ||
+      moved.y() >= picture.Height())
+    return;
+  FPinned = true;
+  FPixel = moved;
+  Guarded([this] { Refresh(); });
+}
+
+void TInspectorWindow::Refresh() {
+  FFollow->setEnabled(FPinned);
+  if (FTrail.empty()) return;
+  const TPageRecord& shown = *ShownPage();
+  FBack->setEnabled(shown.Input != nullptr);
+  FForward->setEnabled(FTrail.size() > 1);
+  // Walked back, the page is named by its step: a page read may be closed and have no caption.
+  QString place = FCaption;
+  if (FTrail.size() > 1)
+    place += QStringLiteral("  往回 %1 步：%2")
+                 .arg(FTrail.size() - 1)
+                 .arg(shown.Step ? QString::fromStdString(StepTitle(*shown.Step))
+                                 : QStringLiteral("源图"));
+  place += FPinned ? QStringLiteral("  （已固定）") : QStringLiteral("  （跟随鼠标）");
+  FPlace->setText(place);
+  const int channel = FChannel->currentIndex();
+  FText->setPlainText(QString::fromStdString(FInspection.Text(
+      ShownPage(), FPixel.x(), FPixel.y(),
+      channel == 0 ? std::nullopt : std::optional<int>(channel - 1))));
+}

@@ -1,0 +1,62 @@
+// The pixel inspector: a tool window of the main window that shows, for the pixel under the
+// mouse or a pinned one, how the page's step computed it (PixelInspection.h), and walks back
+// one step at a time, the same pixel in the page each step read, down to the source.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include "PageRecord.h"
+#include "PixelInspection.h"
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+class TInspectorWindow : public QWidget {
+  Q_OBJECT
+public:
+  explicit TInspectorWindow(QWidget* owner);
+
+  // The mouse is over `pixel` of a page: shown unless a pixel is pinned.
+  void Follow(std::shared_ptr<const TPageRecord> page, const QString& caption, QPoint pixel);
+  // Shows `pixel` of the page and keeps it until another pin or "跟随鼠标".
+  void Pin(std::shared_ptr<const TPageRecord> page, const QString& caption, QPoint pixel);
+
+  bool Pinned() const { return FPinned; }
+  QPoint Pixel() const { return FPixel; }
+  // The page shown: the one followed or pinned, or a page it was made from after StepBack.
+  const std::shared_ptr<const TPageRecord>& ShownPage() const { return FTrail.back(); }
+  QString Text() const;
+
+  // One step back: the same pixel in the page the shown page's step read.
+  void StepBack();
+  // Back toward the page followed or pinned.
+  void StepForward();
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+private:
+  void Show(std::shared_ptr<const TPageRecord> page, const QString& caption, QPoint pixel);
+  void Refresh();
+
+  QLabel* FPlace;
+  QPushButton* FBack;
+  QPushButton* FForward;
+  QPushButton* FFollow;
+  QComboBox* FChannel;
+  QPlainTextEdit* FText;
+
+  TPixelInspection FInspection;
+  // The page followed or pinned, then each page walked back to; never empty once shown.
+  std::vector<std::shared_ptr<const TPageRecord>> FTrail;
+  QString FCaption;
+  QPoint FPixel;
+  bool FPinned = false;
+};

@@ -1,0 +1,163 @@
+// Explaining results: the pixel inspector follows the mouse over any page's picture and pins a
+// clicked pixel; the histogram window follows the active page; a page's context menu (on its
+// tab or its picture) opens them and copies the page as a dipdesk-cli command.
+#include <functional>
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTabBar>
+
+#include "Clipboard.h"
+#include "Dialogs.h"
+#include "Guard.h"
+#include "ImageView.h"
+#include "PageCommand.h"
+#include "UHistogram.h"
+#include "UInspect.h"
+#include "UMain.h"
+#include "ui_UMain.h"
+
+namespace {
+
+// Where a copied command writes its page.
+constexpr std::string_view CommandOutFile = "out.bmp";
+
+// Mouse moves, left clicks and context menus on one page's picture, as picture pixels.
+class TPageViewWatcher : public QObject {
+public:
+  using TPixelHandler = std::function<void(QEvent::Type, QPoint pixel, QPoint globalPos)>;
+  TPageViewWatcher(TImageView* view, TPixelHandler handler)
+      : QObject(view), FView(view), FHandler(std::move(handler)) {
+    view->widget()->setMouseTracking(true);
+    view->widget()->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    QPoint at, global;
+    switch (event->type()) {
+      case QEvent::MouseMove:
+      case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress && mouse->button() != Qt::LeftButton)
+          return false;
+        at = mouse->position().toPoint();
+        global = mouse->globalPosition().toPoint();
+        break;
+      }
+      case QEvent::ContextMenu: {
+        const auto* menu = static_cast<QContextMenuEvent*>(event);
+        at = menu->pos();
+        global = menu->globalPos();
+        break;
+      }
+      default: return false;
+    }
+    const TBitmap& picture = FView->Picture();
+    if (at.x() < 0 || at.y() < 0 || at.x() >= picture.Width() || at.y() >= picture.Height())
+      return false;
+    Guarded([&] { FHandler(event->type(), at, global); });
+    return event->type() == QEvent::ContextMenu;
+  }
+
+private:
+  TImageView* FView;
+  TPixelHandler FHandler;
+};
+
+// A double click on a widget runs `handler`.
+class TDoubleClickWatcher : public QObject {
+public:
+  TDoubleClickWatcher(QWidget* widget, std::function<void()> handler)
+      : QObject(widget), FHandler(std::move(handler)) {
+    widget->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonDblClick) return false;
+    Guarded(FHandler);
+    return true;
+  }
+
+private:
+  std::function<void()> FHandler;
+};
+
+}  // namespace
+
+void TForm1::ConnectExplaining() {
+  ExplainPageView(ui->TabSheetSource, ui->ImageSource);
+  new TDoubleClickWatcher(ui->ImageTable->widget(), [this] { ShowHistogramWindow(); });
+  QTabBar* tabs = ui->PageControlImage->tabBar();
+  tabs->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tabs, &QTabBar::customContextMenuRequested, this, [this, tabs](const QPoint& at) {
+    const int index = tabs->tabAt(at);
+    if (index < 0) return;
+    Guarded([&] {
+      ShowPageMenu(static_cast<TTabSheet*>(ui->PageControlImage->widget(index)),
+                   tabs->mapToGlobal(at), std::nullopt);
+    });
+  });
+}
+
+void TForm1::ExplainPageView(TTabSheet* page, TImageView* view) {
+  new TPageViewWatcher(view, [this, page](QEvent::Type type, QPoint pixel, QPoint global) {
+    const QString caption = ui->PageControlImage->tabText(ui->PageControlImage->indexOf(page));
+    if (type == QEvent::ContextMenu) ShowPageMenu(page, global, pixel);
+    else if (FInspector && FInspector->isVisible() && type == QEvent::MouseButtonPress)
+      FInspector->Pin(RecordOfPage(page), caption, pixel);
+    else if (FInspector && FInspector->isVisible())
+      FInspector->Follow(RecordOfPage(page), caption, pixel);
+  });
+}
+
+void TForm1::ShowPageMenu(TTabSheet* page, const QPoint& globalPos, std::optional<QPoint> pixel) {
+  QMenu menu(this);
+  const QString caption = ui->PageControlImage->tabText(ui->PageControlImage->indexOf(page));
+  if (pixel)
+    connect(menu.addAction(QStringLiteral("检查此像素 (%1, %2)").arg(pixel->x()).arg(pixel->y())),
+            &QAction::triggered, this, [this, page, caption, pixel] {
+              Guarded([&] { ShowInspector()->Pin(RecordOfPage(page), caption, *pixel); });
+            });
+  else
+    connect(menu.addAction(QStringLiteral("像素检查器\tI")), &QAction::triggered, this,
+            [this] { Guarded([this] { ShowInspector(); }); });
+  connect(menu.addAction(QStringLiteral("直方图窗口\tH")), &QAction::triggered, this,
+          [this] { Guarded([this] { ShowHistogramWindow(); }); });
+  connect(menu.addAction(QStringLiteral("复制为命令\tCtrl+Shift+C")), &QAction::triggered, this,
+          [this, page] { Guarded([&] { CopyPageCommand(page); }); });
+  menu.exec(globalPos);
+}
+
+TInspectorWindow* TForm1::ShowInspector() {
+  if (!FInspector) FInspector = new TInspectorWindow(this);
+  FInspector->show();
+  FInspector->raise();
+  return FInspector;
+}
+
+THistogramWindow* TForm1::ShowHistogramWindow() {
+  if (!FHistogramWindow) FHistogramWindow = new THistogramWindow(this);
+  FHistogramWindow->show();
+  FHistogramWindow->raise();
+  HistogramWindowFollow();
+  return FHistogramWindow;
+}
+
+void TForm1::HistogramWindowFollow() {
+  if (!FHistogramWindow || !FHistogramWindow->isVisible()) return;
+  TTabSheet* page = ActivePage();
+  FHistogramWindow->ShowPage(RecordOfPage(page),
+                             ui->PageControlImage->tabText(ui->PageControlImage->indexOf(page)));
+}
+
+void TForm1::CopyPageCommand(TTabSheet* page) {
+  const std::optional<std::string> command = RebuildCommand(*RecordOfPage(page), CommandOutFile);
+  if (!command) {
+    ShowMessage(QStringLiteral("源图不是从文件读入的，没有可复制的命令"));
+    return;
+  }
+  CopyToClipboard(QString::fromStdString(*command));
+}
