@@ -56,8 +56,7 @@ TMedianPixel MedianAt(const TBitmap& input, const TMatrix<int>& matrix, int x, i
         }
     channel.Sorted = channel.Samples;
     std::sort(channel.Sorted.begin(), channel.Sorted.end());
-    channel.Value =
-        channel.Sorted.empty() ? centre[c] : channel.Sorted[channel.Sorted.size() / 2];
+    channel.Value = channel.Sorted.empty() ? centre[c] : channel.Sorted[channel.Sorted.size() / 2];
   }
   return pixel;
 }
@@ -85,8 +84,7 @@ TStepExplainer::TStepExplainer(std::shared_ptr<const TBitmap> input, const TStep
     throw std::invalid_argument("the histogram plot makes no page");
   if (std::holds_alternative<TEqualizeStep>(FStep) && !FInput->Empty()) {
     FHistogram = CountGrayLevels(*FInput);
-    FCumulative =
-        CumulativeFractions(FHistogram, std::int32_t(FInput->Width()) * FInput->Height());
+    FCumulative = CumulativeFractions(FHistogram, std::int32_t(FInput->Width()) * FInput->Height());
   }
   if (const auto* filter = std::get_if<TFilterStep>(&FStep);
       filter && filter->Type != TFilterType::Median) {
@@ -127,8 +125,8 @@ TPixelExplanation TStepExplainer::At(int x, int y) const {
   }
   if (filter.Type == TFilterType::Median) {
     TMedianPixel median = MedianAt(input, filter.Matrix, x, y);
-    const std::array<std::uint8_t, 3> result = {
-        median.Channels[0].Value, median.Channels[1].Value, median.Channels[2].Value};
+    const std::array<std::uint8_t, 3> result = {median.Channels[0].Value, median.Channels[1].Value,
+                                                median.Channels[2].Value};
     return explained(std::move(median), result);
   }
   TWeightedPixel weighted = WeightedAt(input, filter.Matrix, FDivisor, x, y);

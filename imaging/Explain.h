@@ -47,10 +47,10 @@ struct TStretchPixel {
 
 // One channel of a weighted-average pixel; cells row by row as in the template.
 struct TWeightedChannel {
-  std::vector<int> Values;              // the n x n neighbourhood
-  std::vector<std::int64_t> Products;   // weight * value
-  std::int64_t Sum, Quotient;           // Quotient = Sum / divisor, truncated toward zero
-  std::uint8_t Value;                   // the low 8 bits of Quotient
+  std::vector<int> Values;             // the n x n neighbourhood
+  std::vector<std::int64_t> Products;  // weight * value
+  std::int64_t Sum, Quotient;          // Quotient = Sum / divisor, truncated toward zero
+  std::uint8_t Value;                  // the low 8 bits of Quotient
 };
 struct TWeightedPixel {
   TMatrix<int> Matrix;
@@ -60,9 +60,9 @@ struct TWeightedPixel {
 
 // One channel of a median pixel: the cells with a non-zero weight, row by row.
 struct TMedianChannel {
-  std::vector<int> Values;              // the selected neighbours
-  std::vector<std::uint8_t> Samples;    // (weight * value) mod 256
-  std::vector<std::uint8_t> Sorted;     // the samples ascending; entry Sorted.size() / 2 is taken
+  std::vector<int> Values;            // the selected neighbours
+  std::vector<std::uint8_t> Samples;  // (weight * value) mod 256
+  std::vector<std::uint8_t> Sorted;   // the samples ascending; entry Sorted.size() / 2 is taken
   std::uint8_t Value;
 };
 struct TMedianPixel {
@@ -77,9 +77,8 @@ struct TBorderPixel {
   int Reach, Width, Height;
 };
 
-using TPixelReason =
-    std::variant<TGrayPixel, TEqualizePixel, TStretchPixel, TWeightedPixel, TMedianPixel,
-                 TBorderPixel>;
+using TPixelReason = std::variant<TGrayPixel, TEqualizePixel, TStretchPixel, TWeightedPixel,
+                                  TMedianPixel, TBorderPixel>;
 
 struct TPixelExplanation {
   int X, Y;

@@ -49,7 +49,8 @@ std::vector<std::string> WeightTexts(const TMatrix<int>& matrix) {
 
 std::string Joined(const std::vector<std::string>& parts, std::string_view separator) {
   std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i) text += (i ? std::string(separator) : "") + parts[i];
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    text += (i ? std::string(separator) : "") + parts[i];
   return text;
 }
 
@@ -62,8 +63,8 @@ struct TDescribe {
   void Line(const std::string& line) { Text += line + '\n'; }
 
   void operator()(const TGrayPixel& p) {
-    Line(Format("灰度变换：源图中同一位置的像素 B G R = %d %d %d", p.Source.Blue,
-                p.Source.Green, p.Source.Red));
+    Line(Format("灰度变换：源图中同一位置的像素 B G R = %d %d %d", p.Source.Blue, p.Source.Green,
+                p.Source.Red));
     Line("  " + DescribeGrayLevel(p.Source));
     Line(Format("  灰度 %d 写入蓝、绿、红三个通道", p.Source.Gray));
   }
@@ -133,8 +134,8 @@ struct TDescribe {
         Line("    " + values[r] + (middle ? "  ×  " : "     ") + weights[r] +
              (middle ? "  =  " : "     ") + products[r]);
       }
-      const std::string division = Number(channel.Sum) + " / " + Number(d.Divisor) + " = " +
-                                   Number(channel.Quotient);
+      const std::string division =
+          Number(channel.Sum) + " / " + Number(d.Divisor) + " = " + Number(channel.Quotient);
       std::string last = "  和 = " + Number(channel.Sum) + "；" + division + "（向零截断）";
       if (channel.Quotient != channel.Value)
         last += " → " + Number(channel.Value) + "（取低 8 位）";
@@ -171,8 +172,7 @@ struct TDescribe {
   void operator()(const TBorderPixel& p) {
     const int h = p.Reach;
     Line(Format("边框带（h = %d）：从源图复制，未经计算", h));
-    if (p.Width <= 2 * h || p.Height <= 2 * h)
-      Line("  图片不比模板大，没有计算的像素，整幅复制");
+    if (p.Width <= 2 * h || p.Height <= 2 * h) Line("  图片不比模板大，没有计算的像素，整幅复制");
     else
       Line(Format("  边框带以内是计算的像素：x = %d..%d，y = %d..%d", h, p.Width - h - 1, h,
                   p.Height - h - 1));
@@ -182,9 +182,10 @@ struct TDescribe {
 }  // namespace
 
 std::string DescribeGrayLevel(const TGrayLevelSum& level) {
-  return Format("GrayLevel = (R·9798 + G·19235 + B·3735) >> 15 = (%d·9798 + %d·19235 + "
-                "%d·3735) >> 15 = %d >> 15 = %d",
-                level.Red, level.Green, level.Blue, level.Sum, level.Gray);
+  return Format(
+      "GrayLevel = (R·9798 + G·19235 + B·3735) >> 15 = (%d·9798 + %d·19235 + "
+      "%d·3735) >> 15 = %d >> 15 = %d",
+      level.Red, level.Green, level.Blue, level.Sum, level.Gray);
 }
 
 std::string StepTitle(const TStep& step) {

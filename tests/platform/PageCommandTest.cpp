@@ -48,8 +48,8 @@ TEST(RebuildCommand, TheStepsBackToTheSourceFile) {
   source->FileName = "/pictures/it's.png";
   const auto equalised = Page(source, source, TEqualizeStep{});
   const auto filtered =
-      Page(equalised, equalised, TFilterStep{TFilterType::Blur, MatrixOf(3, {0, -1, 0, -1, 5, -1,
-                                                                               0, -1, 0})});
+      Page(equalised, equalised,
+           TFilterStep{TFilterType::Blur, MatrixOf(3, {0, -1, 0, -1, 5, -1, 0, -1, 0})});
   // Made while the filtered page was active, yet read from the source page.
   const auto grey = Page(filtered, source, TGrayStep{});
   const auto stretched = Page(grey, grey, TStretchStep{1, 2, 3, 4});

@@ -72,13 +72,13 @@ void THistogramWindow::ShowLevel(int level) {
     return;
   }
   const std::int64_t atOrBelow = FSummary.AtOrBelow[level];
-  QString text = QStringLiteral("灰度 %1：计数 %2，累计 %3 / %4 = %5")
-                     .arg(level)
-                     .arg(FChart->PageHistogram().Count[level])
-                     .arg(atOrBelow)
-                     .arg(FSummary.Pixels)
-                     .arg(FSummary.Pixels ? double(atOrBelow) / double(FSummary.Pixels) : 0.0, 0,
-                          'f', 4);
+  QString text =
+      QStringLiteral("灰度 %1：计数 %2，累计 %3 / %4 = %5")
+          .arg(level)
+          .arg(FChart->PageHistogram().Count[level])
+          .arg(atOrBelow)
+          .arg(FSummary.Pixels)
+          .arg(FSummary.Pixels ? double(atOrBelow) / double(FSummary.Pixels) : 0.0, 0, 'f', 4);
   if (FChart->Table())
     text += QStringLiteral("；输入页计数 %1，table[%2] = %3")
                 .arg(FChart->InputHistogram()->Count[level])

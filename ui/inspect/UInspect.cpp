@@ -130,7 +130,7 @@ void TInspectorWindow::Refresh() {
   place += FPinned ? QStringLiteral("  （已固定）") : QStringLiteral("  （跟随鼠标）");
   FPlace->setText(place);
   const int channel = FChannel->currentIndex();
-  FText->setPlainText(QString::fromStdString(FInspection.Text(
-      ShownPage(), FPixel.x(), FPixel.y(),
-      channel == 0 ? std::nullopt : std::optional<int>(channel - 1))));
+  FText->setPlainText(QString::fromStdString(
+      FInspection.Text(ShownPage(), FPixel.x(), FPixel.y(),
+                       channel == 0 ? std::nullopt : std::optional<int>(channel - 1))));
 }

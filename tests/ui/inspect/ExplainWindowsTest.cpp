@@ -75,11 +75,12 @@ public:
     Find<QSpinBox>("UpDownS1")->setValue(s1);
     Find<QSpinBox>("UpDownR2")->setValue(r2);
     Find<QSpinBox>("UpDownS2")->setValue(s2);
-    dialogs.ExpectMessage(QStringLiteral("R1 = %1, S1 = %2, R2 = %3, S2 = %4\r\nWidth = 167,Height = 111")
-                              .arg(r1)
-                              .arg(s1)
-                              .arg(r2)
-                              .arg(s2));
+    dialogs.ExpectMessage(
+        QStringLiteral("R1 = %1, S1 = %2, R2 = %3, S2 = %4\r\nWidth = 167,Height = 111")
+            .arg(r1)
+            .arg(s1)
+            .arg(r2)
+            .arg(s2));
     Click("SpeedButtonConfirm");
   }
 
@@ -196,12 +197,12 @@ void ExpectShows(const THistogramWindow& window, const TBitmap& page, const TBit
   const THistogramSummary summary = SummarizeHistogram(counted);
   EXPECT_EQ(window.Summary().Pixels, std::int64_t(page.Width()) * page.Height());
   EXPECT_EQ(window.Summary().AtOrBelow, summary.AtOrBelow);
-  EXPECT_TRUE(window.SummaryText().contains(
-      QStringLiteral("中位数 %1   众数 %2   最小 %3   最大 %4")
-          .arg(summary.Median)
-          .arg(summary.Mode)
-          .arg(summary.Minimum)
-          .arg(summary.Maximum)))
+  EXPECT_TRUE(
+      window.SummaryText().contains(QStringLiteral("中位数 %1   众数 %2   最小 %3   最大 %4")
+                                        .arg(summary.Median)
+                                        .arg(summary.Mode)
+                                        .arg(summary.Minimum)
+                                        .arg(summary.Maximum)))
       << window.SummaryText().toStdString();
   EXPECT_TRUE(window.SummaryText().contains(QString::number(summary.Mean, 'f', 3)));
   ASSERT_EQ(window.Chart().InputHistogram().has_value(), input != nullptr);
@@ -234,11 +235,10 @@ TEST_F(ExplainWindowsTest, TheHistogramWindowFollowsTheActivePage) {
   while (window->Chart().LevelAt(x) != 100) ++x;
   QTest::mouseMove(chart, QPoint(x, chart->height() / 2));
   const THistogramSummary summary = SummarizeHistogram(CountGrayLevels(PictureOf(1)));
-  EXPECT_TRUE(window->CursorText().startsWith(
-      QStringLiteral("灰度 100：计数 %1，累计 %2 / %3")
-          .arg(CountGrayLevels(PictureOf(1)).Count[100])
-          .arg(summary.AtOrBelow[100])
-          .arg(29 * 23)))
+  EXPECT_TRUE(window->CursorText().startsWith(QStringLiteral("灰度 100：计数 %1，累计 %2 / %3")
+                                                  .arg(CountGrayLevels(PictureOf(1)).Count[100])
+                                                  .arg(summary.AtOrBelow[100])
+                                                  .arg(29 * 23)))
       << window->CursorText().toStdString();
 }
 
