@@ -1,5 +1,6 @@
 // dipdesk-bench: Google Benchmark's own flags apply (--benchmark_filter=Median, ...).
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -13,7 +14,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::vector<std::string> sizes;
   for (const TPhotoSize& size : PhotoSizes) sizes.push_back(size.Name);
-  TFloorReporter reporter(RegisterImagingBenchmarks(), sizes, FloorName);
+  std::vector<TBenchRow> rows = RegisterImagingBenchmarks();
+  TFloorReporter reporter(std::move(rows), sizes, FloorName, BenchThreadCounts());
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

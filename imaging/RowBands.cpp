@@ -22,26 +22,26 @@ int DefaultThreadCount() {
   if (const char* text = std::getenv("DIPDESK_THREADS")) {
     char* end = nullptr;
     const long n = std::strtol(text, &end, 10);
-    if (end != text && *end == '\0' && n > 0 && n <= 4096) return int(n);
+    if (end != text && *end == '\0' && n > 0) return int(std::min<long>(n, TRowBands::MaxCount));
   }
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
-    return CPU_COUNT(&cpus);
+    return std::min(CPU_COUNT(&cpus), TRowBands::MaxCount);
   const unsigned hardware = std::thread::hardware_concurrency();
   return hardware > 0 ? int(hardware) : 1;
 }
 
 // Workers that sleep between operations. One operation at a time: a job is a number of bands
-// that the calling thread and the workers take in turn until none is left.
+// that the calling thread and the workers take in turn until none is left. Waking and waiting
+// go through futexes (std::atomic<int>::wait), not a mutex the woken threads would queue on:
+// that made waking fifteen threads cost some 150 us.
 class TBandPool {
 public:
   ~TBandPool() {
-    {
-      const std::lock_guard<std::mutex> lock(FLock);
-      FStop = true;
-    }
-    FWake.notify_all();
+    FStop.store(true);
+    FGeneration.fetch_add(1);
+    FGeneration.notify_all();
     for (std::thread& worker : FWorkers) worker.join();
   }
 
@@ -49,67 +49,64 @@ public:
   bool TryRun(int bands, const std::function<void(int)>& job) {
     std::unique_lock<std::mutex> running(FRunLock, std::try_to_lock);
     if (!running.owns_lock()) return false;
-    {
-      std::unique_lock<std::mutex> lock(FLock);
-      // A worker that woke too late for the last job may still be looking at it.
-      FDone.wait(lock, [&] { return FActive == 0; });
-      FJob = &job;
-      FBands = bands;
-      FNext.store(0, std::memory_order_relaxed);
-      FError = nullptr;
-      ++FGeneration;
-      while (int(FWorkers.size()) < bands - 1) FWorkers.emplace_back([this] { Work(); });
-    }
-    FWake.notify_all();
-    TakeBands(job, bands);
-    std::unique_lock<std::mutex> lock(FLock);
-    // Every band is taken; those the workers took are done once no worker is active.
-    FDone.wait(lock, [&] { return FActive == 0; });
-    FJob = nullptr;
-    if (FError) std::rethrow_exception(std::exchange(FError, nullptr));
+    while (int(FWorkers.size()) < bands - 1)
+      FWorkers.emplace_back([this, seen = FGeneration.load()] { Work(seen); });
+    FError = nullptr;
+    FJob.store(&job);
+    FUnfinished.store(bands);
+    const std::uint32_t generation = FGeneration.load() + 1;
+    FBands.store(Pack(generation, bands, 0));
+    FGeneration.store(generation);
+    FGeneration.notify_all();
+    TakeBands(generation);
+    for (int left; (left = FUnfinished.load()) != 0;) FUnfinished.wait(left);
+    if (FError) std::rethrow_exception(FError);
     return true;
   }
 
 private:
-  void TakeBands(const std::function<void(int)>& job, int bands) {
-    for (int band; (band = FNext.fetch_add(1, std::memory_order_relaxed)) < bands;) {
+  // The job's generation, its band count and the next band to take, in one word, so that a
+  // worker late for one job can never take a band of the next.
+  static std::uint64_t Pack(std::uint32_t generation, int bands, int next) {
+    return std::uint64_t(generation) << 32 | std::uint64_t(bands) << 16 | std::uint64_t(next);
+  }
+
+  void TakeBands(std::uint32_t generation) {
+    std::uint64_t state = FBands.load();
+    for (;;) {
+      const int bands = int(state >> 16 & 0xFFFF), next = int(state & 0xFFFF);
+      if (std::uint32_t(state >> 32) != generation || next >= bands) return;
+      if (!FBands.compare_exchange_weak(state, state + 1)) continue;
+      // The job stays alive until its last band is done, so a band taken may use it.
       try {
-        job(band);
+        (*FJob.load())(next);
       } catch (...) {
-        const std::lock_guard<std::mutex> lock(FLock);
+        const std::lock_guard<std::mutex> lock(FErrorLock);
         if (!FError) FError = std::current_exception();
       }
+      if (FUnfinished.fetch_sub(1) == 1) FUnfinished.notify_all();
+      state = FBands.load();
     }
   }
 
-  void Work() {
-    std::uint64_t seen = 0;
-    std::unique_lock<std::mutex> lock(FLock);
+  void Work(std::uint32_t seen) {
     for (;;) {
-      FWake.wait(lock, [&] { return FStop || (FJob && FGeneration != seen); });
-      if (FStop) return;
-      seen = FGeneration;
-      const std::function<void(int)>& job = *FJob;
-      const int bands = FBands;
-      ++FActive;
-      lock.unlock();
-      TakeBands(job, bands);
-      lock.lock();
-      if (--FActive == 0) FDone.notify_all();
+      FGeneration.wait(seen);
+      if (FStop.load()) return;
+      seen = FGeneration.load();
+      TakeBands(seen);
     }
   }
 
   std::mutex FRunLock;  // held by the thread whose job runs
-  std::mutex FLock;     // guards everything below but FNext
-  std::condition_variable FWake, FDone;
   std::vector<std::thread> FWorkers;
-  const std::function<void(int)>* FJob = nullptr;
-  int FBands = 0;
-  std::atomic<int> FNext{0};
-  int FActive = 0;  // workers inside the current job
-  std::uint64_t FGeneration = 0;
-  bool FStop = false;
-  std::exception_ptr FError;
+  std::atomic<std::uint32_t> FGeneration{0};
+  std::atomic<std::uint64_t> FBands{0};
+  std::atomic<const std::function<void(int)>*> FJob{nullptr};
+  std::atomic<int> FUnfinished{0};
+  std::atomic<bool> FStop{false};
+  std::mutex FErrorLock;
+  std::exception_ptr FError;  // the first exception of the current job
 };
 
 TBandPool& Pool() {
@@ -125,7 +122,9 @@ int ThreadCount() {
   return byDefault;
 }
 
-void SetThreadCount(int threads) { ChosenThreads.store(threads > 0 ? threads : 0); }
+void SetThreadCount(int threads) {
+  ChosenThreads.store(std::clamp(threads, 0, TRowBands::MaxCount));
+}
 
 void SetMinThreadedPixels(std::size_t pixels) { MinThreadedPixels.store(pixels); }
 

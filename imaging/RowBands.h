@@ -16,7 +16,7 @@ void SetThreadCount(int threads);
 
 // Below this many pixels a picture stays on one thread: waking the others costs more than
 // they save (bench: dipdesk-bench --benchmark_filter=Threshold).
-inline constexpr std::size_t DefaultMinThreadedPixels = std::size_t(1) << 18;
+inline constexpr std::size_t DefaultMinThreadedPixels = std::size_t(1) << 19;
 // Benchmarks and tests move the threshold; 0 bands every picture.
 void SetMinThreadedPixels(std::size_t pixels);
 
@@ -25,6 +25,9 @@ void SetMinThreadedPixels(std::size_t pixels);
 // passes over the same TRowBands see the same bands.
 class TRowBands {
 public:
+  // At most this many bands, whatever the thread count.
+  static constexpr int MaxCount = 4096;
+
   TRowBands(int rows, std::size_t rowPixels);
 
   int Count() const { return FCount; }
