@@ -46,24 +46,25 @@ void TFloorReporter::Finalize() {
   ConsoleReporter::Finalize();
   std::FILE* out = stdout;
   std::fflush(out);
-  std::fprintf(out,
-               "\nTime and ratio to the floor (a memcpy of the same 3*W*H bytes into a reused "
-               "buffer, same run); target at 12MP\n\n%-34s",
-               "operation");
+  std::fprintf(
+      out,
+      "\nTime on one thread and ratio to the floor (a memcpy of the same 3*W*H bytes into a reused "
+      "buffer, same run); target at 12MP\n\n%-34s",
+      "operation");
   for (const std::string& size : FSizes) std::fprintf(out, "%20s", size.c_str());
   std::fprintf(out, "%10s\n", "target");
   for (const TBenchRow& row : FRows) {
     std::fprintf(out, "%-34s", row.Operation.c_str());
     bool met = true;
     for (const std::string& size : FSizes) {
-      const auto time = FMilliseconds.find(row.Operation + "/" + size);
-      const auto floor = FMilliseconds.find(FFloor + "/" + size);
-      if (time == FMilliseconds.end() || floor == FMilliseconds.end()) {
+      const double time = Milliseconds(BenchName(row.Operation, size, 1));
+      const double floor = Milliseconds(BenchName(FFloor, size, 1));
+      if (time == 0 || floor == 0) {
         std::fprintf(out, "%20s", "-");
         continue;
       }
-      const double ratio = time->second / floor->second;
-      std::fprintf(out, "%11.2f ms %6.2f", time->second, ratio);
+      const double ratio = time / floor;
+      std::fprintf(out, "%11.2f ms %6.2f", time, ratio);
       if (size == "12MP" && row.Target > 0 && ratio > row.Target) met = false;
     }
     if (row.Target > 0)

@@ -1,10 +1,11 @@
 // dipdesk-gui-bench: the time from a click to its page on a 24-megapixel photo, on the real
 // TForm1 under the offscreen platform: the operation, the new page, the histogram of it and
-// the window painted. Every question is answered by the scripted dialogs; each result page is
-// closed again, untimed, so that every click makes its page afresh.
+// the window painted, each as a later result of its size (the page before closed, untimed) and
+// as the first (earlier pages left open). Every question is answered by the scripted dialogs.
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -43,22 +44,62 @@ TWindow& Window() {
   return *TheWindow;
 }
 
-// One click on `button` of section `header`; `expect` scripts the questions it asks.
-void ClickToPage(benchmark::State& state, const char* header, const char* button,
-                 const std::function<void(TScriptedDialogs&)>& expect) {
+// How a click's result finds its memory: a later result of a size takes the block that the
+// page closed before it gave back; the first result of a size, as with earlier pages still
+// open, takes fresh memory and pays its page faults.
+enum class TResultBlock { Later, First };
+
+// One click on `button` of section `header`; `expect` scripts the questions it asks. Each
+// result page is closed again, untimed. For a first result, the block that page gives back
+// goes to a bitmap held to the end, as it would to a page left open.
+void ClickToPage(benchmark::State& state, TResultBlock block, const char* header,
+                 const char* button, const std::function<void(TScriptedDialogs&)>& expect) {
   TWindow& window = Window();
   window.ClickHeader(header);
-  for (auto _ : state) {
+  auto click = [&] {
     expect(window.dialogs);
     window.Click(button);
     window.form.repaint();  // the page on screen, not just queued
-    state.PauseTiming();
-    if (window.Pages()->count() != 2) state.SkipWithError("the click added no page");
+  };
+  // False when the click added no page.
+  auto closeResult = [&] {
+    if (window.Pages()->count() != 2) return false;
     window.dialogs.ExpectQuestion(window_text::CloseQuestion, TAnswer::No);
     window.Click("SpeedButtonClose");
     QApplication::processEvents();
+    return true;
+  };
+  std::vector<TBitmap> held;
+  auto holdKeptBlock = [&] {
+    if (block == TResultBlock::First)
+      held.emplace_back(Photo(PhotoSize).Width(), Photo(PhotoSize).Height());
+  };
+  // Once untimed, so that what is made on first use (the window's, the threads') is made.
+  click();
+  closeResult();
+  holdKeptBlock();
+  for (auto _ : state) {
+    click();
+    state.PauseTiming();
+    if (!closeResult()) {
+      state.SkipWithError("the click added no page");
+      break;
+    }
+    holdKeptBlock();
     state.ResumeTiming();
   }
+}
+
+// Each click as a later and as a first result of its size.
+void RegisterClick(const std::string& name, int iterations,
+                   std::function<void(benchmark::State&, TResultBlock)> run) {
+  for (const auto& [block, label] :
+       {std::pair(TResultBlock::Later, ""), std::pair(TResultBlock::First, " (first of its size)")})
+    benchmark::RegisterBenchmark(("click " + name + label).c_str(),
+                                 [run, block](benchmark::State& state) { run(state, block); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(iterations);
 }
 
 // The listing the filter command shows of an accepted template.
@@ -92,18 +133,13 @@ std::function<void(QDialog&)> TypeAllOnes7() {
 
 void RegisterFilter(const std::string& name, std::function<void(QDialog&)> script,
                     const QString& listing) {
-  benchmark::RegisterBenchmark(("click " + name).c_str(),
-                               [script, listing](benchmark::State& state) {
-                                 ClickToPage(state, "PanelFilter", "SpeedButtonSetMatrix",
-                                             [script, listing](TScriptedDialogs& dialogs) {
-                                               dialogs.ExpectModal(script);
-                                               dialogs.ExpectInform(window_text::TemplateCaption,
-                                                                    listing);
-                                             });
-                               })
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(3);
+  RegisterClick(name, 3, [script, listing](benchmark::State& state, TResultBlock block) {
+    ClickToPage(state, block, "PanelFilter", "SpeedButtonSetMatrix",
+                [script, listing](TScriptedDialogs& dialogs) {
+                  dialogs.ExpectModal(script);
+                  dialogs.ExpectInform(window_text::TemplateCaption, listing);
+                });
+  });
 }
 
 // Painting the whole window over the 24 MP source page, as after an expose, and one scroll
@@ -143,15 +179,13 @@ int main(int argc, char** argv) {
 
   auto point = [](const char* name, const char* header, const char* button,
                   std::function<void(TScriptedDialogs&)> expect) {
-    benchmark::RegisterBenchmark(
-        name, [=](benchmark::State& state) { ClickToPage(state, header, button, expect); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(5);
+    RegisterClick(name, 5, [=](benchmark::State& state, TResultBlock block) {
+      ClickToPage(state, block, header, button, expect);
+    });
   };
-  point("click 变为灰度图", "PanelTranslate", "SpeedButtonGray", [](TScriptedDialogs&) {});
-  point("click 均衡", "PanelTable", "SpeedButtonEquil", [](TScriptedDialogs&) {});
-  point("click 转换", "PanelStrech", "SpeedButtonConfirm",
+  point("变为灰度图", "PanelTranslate", "SpeedButtonGray", [](TScriptedDialogs&) {});
+  point("均衡", "PanelTable", "SpeedButtonEquil", [](TScriptedDialogs&) {});
+  point("转换", "PanelStrech", "SpeedButtonConfirm",
         [](TScriptedDialogs& dialogs) { dialogs.ExpectMessage(StretchValues); });
   for (int side : {3, 5, 7})
     for (const char* type : {"模糊", "平滑", "中值"}) {
