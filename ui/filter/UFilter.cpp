@@ -80,10 +80,12 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TForm
   const auto guarded = [this](void (TForm2::*handler)()) {
     return [this, handler] { Guarded([this, handler] { (this->*handler)(); }); };
   };
-  connect(ui->BitBtnClearMatrix, &QPushButton::clicked, this, guarded(&TForm2::ClearGrid));
+  connect(ui->BitBtnClearMatrix, &QPushButton::clicked, this,
+          guarded(&TForm2::BitBtnClearMatrixClick));
   // Only picking an item loads a preset; typed text is read when the dialog is accepted.
-  connect(ui->ComboBoxType, &QComboBox::activated, this, guarded(&TForm2::LoadPreset));
-  connect(ui->ComboBoxDimention, &QComboBox::activated, this, guarded(&TForm2::LoadPreset));
+  connect(ui->ComboBoxType, &QComboBox::activated, this, guarded(&TForm2::ComboBoxTypeSelect));
+  connect(ui->ComboBoxDimention, &QComboBox::activated, this,
+          guarded(&TForm2::ComboBoxDimentionSelect));
   connect(ui->BitBtn1, &QPushButton::clicked, this, guarded(&TForm2::BitBtn1Click));
   connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -30,10 +30,16 @@ public:
   QString TypeText() const;
   QString SizeText() const;
 
+  // Handlers: picking an item from either list loads the preset; "清除" clears the grid;
+  // "&All" accepts.
+  void ComboBoxTypeSelect() { LoadPreset(); }
+  void ComboBoxDimentionSelect() { LoadPreset(); }
+  void BitBtnClearMatrixClick() { ClearGrid(); }
+  void BitBtn1Click();
+
 private:
   void ClearGrid();
   void LoadPreset();
-  void BitBtn1Click();
 
   // "3*3" gives 3, "5*5" gives 5, any other text 7.
   int Side() const;

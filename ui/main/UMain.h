@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include "Bitmap.h"
+#include "Matrix.h"
 #include "PageRecord.h"
 #include "Recipe.h"
 
@@ -93,6 +94,9 @@ public:
 
   // The filter command (UMain_Filter.cpp).
   void SpeedButtonSetMatrixClick();
+  // The template row by row in a message box without an owner: each element "%d" and a
+  // space, each row ending in "\r\n".
+  void ShowTemplate(const TMatrix<int>& matrix);
 
   // Explaining results (UMain_Explain.cpp): tool windows owned by the window, made when first
   // shown.

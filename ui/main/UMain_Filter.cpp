@@ -11,16 +11,6 @@
 
 namespace {
 
-// The template row by row: each element "%d" and a space, each row ending in "\r\n".
-QString TemplateListing(const TMatrix<int>& matrix) {
-  QString listing;
-  for (int r = 0; r < matrix.Size(); ++r) {
-    for (int c = 0; c < matrix.Size(); ++c) listing += QString::number(matrix.At(r, c)) + u' ';
-    listing += QStringLiteral("\r\n");
-  }
-  return listing;
-}
-
 // What a filter's page caption adds to the dialog's size text.
 QString OperationSuffix(TFilterType type) {
   switch (type) {
@@ -37,12 +27,21 @@ QString FromUtf8(std::string_view text) {
 
 }  // namespace
 
+void TForm1::ShowTemplate(const TMatrix<int>& matrix) {
+  QString listing;
+  for (int r = 0; r < matrix.Size(); ++r) {
+    for (int c = 0; c < matrix.Size(); ++c) listing += QString::number(matrix.At(r, c)) + u' ';
+    listing += QStringLiteral("\r\n");
+  }
+  Dialogs().Inform(nullptr, QStringLiteral("模板"), listing);
+}
+
 void TForm1::SpeedButtonSetMatrixClick() {
   // A fresh dialog for every press, so each starts from the dialog's start state.
   const auto dialog = std::make_unique<TForm2>(this);
   if (!Dialogs().ExecModal(*dialog)) return;
   const TMatrix<int> matrix = dialog->GetMatrix();
-  Dialogs().Inform(nullptr, QStringLiteral("模板"), TemplateListing(matrix));
+  ShowTemplate(matrix);
 
   // The type text picks the filter exactly as typed; the page is named by the size text.
   const std::optional<TFilterType> type = FilterTypeOfText(dialog->TypeText().toStdString());

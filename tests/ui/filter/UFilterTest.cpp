@@ -205,6 +205,24 @@ TEST(TForm2Test, UnknownTypeTextClearsTheGridAndKeepsTheMatrix) {
   EXPECT_EQ(Rows(form.GetMatrix()), (TRows{{1, 2, 1}, {2, 4, 2}, {1, 2, 1}}));
 }
 
+TEST(TForm2Test, TheNamedHandlersLoadThePresetAndClearTheGrid) {
+  TForm2 form;
+  const TRows smooth3{{1, 2, 1}, {2, 4, 2}, {1, 2, 1}};
+  const TRows smooth5 = Rows(*PresetMatrix(PresetTypeSmooth, 5));
+  // Choosing an item without a pick runs no handler; the handler then loads the preset.
+  TypeList(form)->setCurrentIndex(TypeList(form)->findText(QStringLiteral("平滑")));
+  EXPECT_EQ(GridTexts(form), GridShowing(Ones3));
+  form.ComboBoxTypeSelect();
+  EXPECT_EQ(GridTexts(form), GridShowing(smooth3));
+  EXPECT_EQ(Rows(form.GetMatrix()), smooth3);
+  SizeList(form)->setCurrentIndex(SizeList(form)->findText(QStringLiteral("5*5")));
+  form.ComboBoxDimentionSelect();
+  EXPECT_EQ(GridTexts(form), GridShowing(smooth5));
+  form.BitBtnClearMatrixClick();
+  EXPECT_EQ(GridTexts(form), GridShowing({{0}}));
+  EXPECT_EQ(Rows(form.GetMatrix()), smooth5);  // clearing leaves the matrix alone
+}
+
 TEST(TForm2Test, ClearThenAcceptReadsZeros) {
   TForm2 form;
   const bool accepted = RunModal(form, [&](QDialog&) {

@@ -205,6 +205,15 @@ INSTANTIATE_TEST_SUITE_P(Presets, FilterPresetTest,
                                          TCommandCase{"中值", "7*7", "7*7 中值滤波", 7, true},
                                          TCommandCase{"中值", "11", "11 中值滤波", 7, true}));
 
+TEST_F(FilterCommandTest, ShowTemplateListsTheMatrixRowByRowWithoutAnOwner) {
+  dialogs.ExpectInform(TemplateCaption, QStringLiteral("-1 0 2147483647 \r\n"
+                                                       "-2147483648 5 7 \r\n"
+                                                       "0 0 -12 \r\n"));
+  form.ShowTemplate(Matrix({{-1, 0, 2147483647}, {-2147483647 - 1, 5, 7}, {0, 0, -12}}));
+  ASSERT_TRUE(dialogs.AllConsumed());
+  EXPECT_EQ(dialogs.Calls().back().Owner, nullptr);
+}
+
 TEST_F(FilterCommandTest, HugeTypedWeightsFilterWithoutFault) {
   const TRows huge{{2147483647, 2147483647, 2147483647},
                    {2147483647, -2147483648, 2147483647},
