@@ -9,6 +9,7 @@
 #include <QSpinBox>
 
 #include "BusyJob.h"
+#include "ButtonTabs.h"
 #include "Docking.h"
 #include "Guard.h"
 #include "ImageView.h"
@@ -40,6 +41,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
   NameEdit(ui->UpDownR2, "EditR2");
   NameEdit(ui->UpDownS2, "EditS2");
   ui->Splitter->SetResizedControl(ui->PanelOperation);
+  UseButtonTabs(ui->PageControlImage);
   ApplyDockingAndAnchors(this);
 
   FSections = {{{ui->PanelFile, ui->PanelFileContext},

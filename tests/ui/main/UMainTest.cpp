@@ -2,6 +2,7 @@
 #include <functional>
 
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTabBar>
@@ -203,6 +204,26 @@ TEST_F(MainWindowTest, StretchShowsItsValuesPlotsTheCurveAndAddsAPageOnEveryPres
   dialogs.ExpectMessage(values);
   Click("SpeedButtonConfirm");
   EXPECT_EQ(Captions().last(), Source + Stretched + Stretched);
+}
+
+TEST_F(MainWindowTest, PagesHaveButtonTabsTheActiveOnePressedIn) {
+  SetSource(source);
+  Click("SpeedButtonGray");
+  EXPECT_FALSE(Pages()->documentMode());
+  QTabBar* bar = Pages()->tabBar();
+  // A raised button is lit at its top left and shaded at its bottom right; pressed in, the
+  // other way round.
+  const auto litFromTheTopLeft = [bar](int index) {
+    const QImage shown = bar->grab().toImage();
+    const QRect button = bar->tabRect(index).adjusted(1, 1, -1, -1);
+    EXPECT_TRUE(shown.rect().contains(button)) << index;
+    return qGray(shown.pixel(button.topLeft())) > qGray(shown.pixel(button.bottomRight()));
+  };
+  EXPECT_TRUE(litFromTheTopLeft(0));
+  EXPECT_FALSE(litFromTheTopLeft(1));
+  ClickTab(0);
+  EXPECT_FALSE(litFromTheTopLeft(0));
+  EXPECT_TRUE(litFromTheTopLeft(1));
 }
 
 // --- the unsaved-page walk -----------------------------------------------------------------
