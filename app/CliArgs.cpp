@@ -2,30 +2,83 @@
 
 #include <algorithm>
 #include <charconv>
-#include <optional>
+#include <memory>
+#include <set>
+#include <thread>
 
-#include "Convolve.h"
-#include "Equalize.h"
-#include "Gray.h"
-#include "Histogram.h"
-#include "Median.h"
-#include "Presets.h"
-#include "Stretch.h"
-
-const char* const Usage =
-    "usage:\n"
-    "  dipdesk-cli gray IN OUT\n"
-    "  dipdesk-cli equalize IN OUT\n"
-    "  dipdesk-cli stretch R1 S1 R2 S2 IN OUT\n"
-    "  dipdesk-cli filter (blur|smooth|median) (3|5|7) IN OUT\n"
-    "  dipdesk-cli filter (blur|smooth|median) --matrix \"1 2 1; 2 4 2; 1 2 1\" IN OUT\n"
-    "  dipdesk-cli histogram IN OUT\n"
-    "  dipdesk-cli --help | --version\n"
-    "IN is any picture file the program opens; OUT is written as a 24-bit BMP file.\n"
-    "R1 S1 R2 S2 are grey levels 0..255. A matrix lists its rows, separated by ';', of\n"
-    "integers separated by blanks; it is square and 3, 5 or 7 wide.\n";
+#include <CLI/CLI.hpp>
 
 namespace {
+
+const char* const Program = "dipdesk-cli";
+
+struct TCommandText {
+  std::string_view Name, Usage, Description;
+};
+
+// Each command's usage lines (after "dipdesk-cli "), shown by its --help and after a usage error.
+constexpr TCommandText Commands[] = {
+    {"gray", "gray IN OUT\ngray -o DIR IN...",
+     "Turns the picture grey: every pixel becomes its grey level."},
+    {"equalize", "equalize IN OUT\nequalize -o DIR IN...",
+     "Equalises the grey histogram of the picture."},
+    {"stretch", "stretch R1 S1 R2 S2 IN OUT\nstretch R1 S1 R2 S2 -o DIR IN...",
+     "Stretches the grey levels through the break points (R1,S1) and (R2,S2)."},
+    {"filter",
+     "filter (blur|smooth|median) (3|5|7) IN OUT\n"
+     "filter (blur|smooth|median) --matrix \"1 2 1; 2 4 2; 1 2 1\" IN OUT\n"
+     "filter (blur|smooth|median) (3|5|7 | --matrix ROWS) -o DIR IN...",
+     "Filters the picture with a preset or a typed template (weighted average or median)."},
+    {"histogram", "histogram IN OUT\nhistogram -o DIR IN...",
+     "Draws the 127 x 87 plot of the picture's grey histogram."},
+    {"run", "run IN OUT STEP...\nrun -o DIR IN... -- STEP...",
+     "Applies the steps in order, as the commands one after the other would."},
+};
+
+const char* const FilesHelp =
+    "IN is any picture file the program opens, or - for standard input. OUT is written in the\n"
+    "format of its extension: .bmp (24-bit BMP, as the window saves), .png, .tif or .tiff, .webp\n"
+    "(lossless), .ppm, .jpg or .jpeg (see --quality); - is standard output, BMP unless --format.\n"
+    "With -o DIR, each IN gives DIR/NAME, NAME being IN's file name, its extension replaced by\n"
+    "FMT under --format FMT; one bad file does not stop the others.\n";
+
+const char* const StepsHelp =
+    "A STEP is one of: gray, equalize, stretch:R1,S1,R2,S2, filter:TYPE:SIZE (a preset),\n"
+    "filter:TYPE:ROW/ROW/... (a typed template, elements separated by commas, e.g.\n"
+    "filter:blur:0,-1,0/-1,5,-1/0,-1,0), and histogram as the last step.\n";
+
+const char* const ExitHelp =
+    "Exit status: 0 done; 1 a file could not be read or written, or the template was refused;\n"
+    "2 bad arguments.\n";
+
+std::string UsageLines(std::string_view lines) {
+  std::string text;
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t end = std::min(lines.find('\n', start), lines.size());
+    text += std::string("  ") + Program + ' ';
+    text += lines.substr(start, end - start);
+    text += '\n';
+    start = end + 1;
+  }
+  return text;
+}
+
+// The usage of one command, or of all when `name` is none of them.
+std::string UsageOf(std::string_view name) {
+  std::string text = "usage:\n";
+  for (const TCommandText& command : Commands)
+    if (command.Name == name) return text + UsageLines(command.Usage);
+  for (const TCommandText& command : Commands) text += UsageLines(command.Usage);
+  return text + UsageLines("COMMAND --help\n--help | --version");
+}
+
+// CLI11's help with our usage lines in place of its one generated line.
+class TUsageFormatter : public CLI::Formatter {
+public:
+  std::string make_usage(const CLI::App* app, std::string) const override {
+    return UsageOf(app->get_name());
+  }
+};
 
 // A 32-bit signed decimal integer with an optional sign.
 int ParseInt(std::string_view text) {
@@ -40,20 +93,128 @@ int ParseInt(std::string_view text) {
   return value;
 }
 
-int ParseLevel(std::string_view text) {
-  const int level = ParseInt(text);
-  if (level < 0 || level > 255)
-    throw EUsageError("\"" + std::string(text) + "\" is not a grey level 0..255");
-  return level;
+const CLI::Validator GreyLevel(
+    [](const std::string& text) -> std::string {
+      try {
+        if (const int level = ParseInt(text); level >= 0 && level <= 255) return {};
+      } catch (const EUsageError&) {
+      }
+      return "\"" + text + "\" is not a grey level 0..255";
+    },
+    "0..255");
+
+const CLI::Validator FilterTypeWord(
+    [](const std::string& text) -> std::string {
+      if (text == "blur" || text == "smooth" || text == "median") return {};
+      return "unknown filter \"" + text + "\" (blur, smooth or median)";
+    },
+    "blur|smooth|median");
+
+const CLI::Validator PictureFormatName(
+    [](const std::string& text) -> std::string {
+      if (PictureFormatOfName(text)) return {};
+      return "\"" + text + "\" is not bmp, png, tif, tiff, webp, ppm, jpg or jpeg";
+    },
+    "");
+
+// The options every command takes, and where they go.
+struct TOptions {
+  std::string OutputFolder, Format;
+  int Quality = TPictureEncoding().JpegQuality;
+  unsigned Jobs = std::max(1u, std::thread::hardware_concurrency());
+  bool Quiet = false;
+  std::vector<std::string> Files;  // the positional arguments after the command's own
+};
+
+CLI::App* AddCommand(CLI::App& app, const TCommandText& text, TOptions& options) {
+  CLI::App* command = app.add_subcommand(std::string(text.Name), std::string(text.Description));
+  command
+      ->add_option("-o,--output-dir", options.OutputFolder,
+                   "write DIR/NAME for each input IN, made on all cores")
+      ->type_name("DIR");
+  command
+      ->add_option("--format", options.Format,
+                   "write FMT whatever the extension: bmp, png, tif, tiff, webp, ppm, jpg, jpeg")
+      ->type_name("FMT")
+      ->check(PictureFormatName);
+  command->add_option("--quality", options.Quality, "JPEG quality 0..100")
+      ->type_name("Q")
+      ->check(CLI::Range(0, 100))
+      ->capture_default_str();
+  command
+      ->add_option("-j,--jobs", options.Jobs,
+                   "pictures made at once with -o (default: the cores; fewer when memory is short)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1 << 16));
+  command->add_flag("-q,--quiet", options.Quiet, "no progress bar on a terminal");
+  command->footer(std::string(FilesHelp) + (text.Name == "run" ? StepsHelp : ""));
+  return command;
 }
 
-bool IsSide(int n) { return n == 3 || n == 5 || n == 7; }
+TCommand PrintOnly(std::string text) {
+  TCommand command;
+  command.Text = std::move(text);
+  return command;
+}
 
-std::string_view PresetType(std::string_view name) {
-  if (name == "blur") return PresetTypeBlur;
-  if (name == "smooth") return PresetTypeSmooth;
-  if (name == "median") return PresetTypeMedian;
-  throw EUsageError("unknown filter \"" + std::string(name) + "\" (blur, smooth or median)");
+TStep ParseStep(const std::string& word) {
+  try {
+    return ParseStepWord(word);
+  } catch (const std::invalid_argument& error) {
+    throw EUsageError(error.what());
+  }
+}
+
+// ".../a.png" gives "a.png", and "a.bmp" when `format` is "bmp".
+std::string OutputName(const std::string& in, const std::string& format) {
+  std::string name = in.substr(in.find_last_of('/') + 1);
+  if (format.empty()) return name;
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  std::string extension = format;
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  return name + '.' + extension;
+}
+
+TPictureEncoding EncodingOf(const std::string& out, const TOptions& options) {
+  TPictureEncoding encoding;
+  encoding.JpegQuality = options.Quality;
+  if (!options.Format.empty()) {
+    encoding.Format = *PictureFormatOfName(options.Format);
+  } else if (out != "-") {
+    const std::size_t dot = out.find_last_of("./");
+    const std::optional<TPictureFormat> format = dot != std::string::npos && out[dot] == '.'
+                                                     ? PictureFormatOfName(out.substr(dot + 1))
+                                                     : std::nullopt;
+    if (!format)
+      throw EUsageError("\"" + out +
+                        "\" does not end in .bmp, .png, .tif, .tiff, .webp, .ppm, .jpg or .jpeg "
+                        "(--format FMT chooses the format)");
+    encoding.Format = *format;
+  }
+  return encoding;
+}
+
+std::vector<TJob> JobsOf(const std::vector<std::string>& files, const TOptions& options) {
+  std::vector<TJob> jobs;
+  if (options.OutputFolder.empty()) {
+    if (files.size() != 2) throw EUsageError("give IN and OUT, or -o DIR and the inputs");
+    jobs.push_back({files[0], files[1], EncodingOf(files[1], options)});
+    return jobs;
+  }
+  if (files.empty()) throw EUsageError("-o DIR needs at least one input");
+  std::set<std::string> outs;
+  for (const std::string& in : files) {
+    if (in == "-") throw EUsageError("- (standard input) has no file name for -o DIR");
+    std::string out = options.OutputFolder;
+    if (!out.ends_with('/')) out += '/';
+    out += OutputName(in, options.Format);
+    if (!outs.insert(out).second)
+      throw EUsageError("two inputs would both be written to \"" + out + "\"");
+    jobs.push_back({in, out, EncodingOf(out, options)});
+  }
+  return jobs;
 }
 
 }  // namespace
@@ -67,7 +228,8 @@ TMatrix<int> ParseMatrix(std::string_view text) {
     for (std::size_t i = 0; i < rowText.size();) {
       const std::size_t tokenStart = rowText.find_first_not_of(" \t\r\n", i);
       if (tokenStart == std::string_view::npos) break;
-      const std::size_t tokenEnd = std::min(rowText.find_first_of(" \t\r\n", tokenStart), rowText.size());
+      const std::size_t tokenEnd =
+          std::min(rowText.find_first_of(" \t\r\n", tokenStart), rowText.size());
       row.push_back(ParseInt(rowText.substr(tokenStart, tokenEnd - tokenStart)));
       i = tokenEnd;
     }
@@ -76,7 +238,7 @@ TMatrix<int> ParseMatrix(std::string_view text) {
   }
   const int n = int(rows.size());
   for (const auto& row : rows)
-    if (int(row.size()) != n || !IsSide(n))
+    if (int(row.size()) != n || (n != 3 && n != 5 && n != 7))
       throw EUsageError("the matrix \"" + std::string(text) +
                         "\" is not square and 3, 5 or 7 wide");
   TMatrix<int> matrix(n);
@@ -86,61 +248,113 @@ TMatrix<int> ParseMatrix(std::string_view text) {
 }
 
 TCommand ParseCommand(const std::vector<std::string>& args) {
-  if (args.empty()) throw EUsageError("no operation given");
-  const std::string& op = args[0];
-  const auto expect = [&](std::size_t count) {
-    if (args.size() != count)
-      throw EUsageError(op + " takes " + std::to_string(count - 1) + " arguments");
-  };
-  // IN and OUT are always the last two arguments.
-  const auto command = [&](TOperation operation) {
-    return TCommand{std::move(operation), args[args.size() - 2], args.back()};
-  };
+  CLI::App app("dipdesk-cli runs the operations of dipdesk on picture files.", Program);
+  app.formatter(std::make_shared<TUsageFormatter>());
+  app.set_version_flag("--version", std::string(Program) + " " DIPDESK_VERSION);
+  app.require_subcommand(1);
+  app.footer(std::string(FilesHelp) + StepsHelp + ExitHelp);
 
-  if (op == "gray") {
-    expect(3);
-    return command(MakeGrayBitmap);
-  }
-  if (op == "equalize") {
-    expect(3);
-    return command(EqualizeBitmap);
-  }
-  if (op == "histogram") {
-    expect(3);
-    return command([](const TBitmap& source) {
-      TBitmap plot(HistogramPlotWidth, HistogramPlotHeight);
-      DrawHistogram(source, plot);
-      return plot;
-    });
-  }
-  if (op == "stretch") {
-    expect(7);
-    const TGrayTable table = BuildStretchTable(ParseLevel(args[1]), ParseLevel(args[2]),
-                                               ParseLevel(args[3]), ParseLevel(args[4]));
-    return command([table](const TBitmap& source) { return StretchBitmap(source, table); });
-  }
-  if (op == "filter") {
-    if (args.size() < 3) throw EUsageError("filter needs a type and a size or --matrix");
-    const std::string_view type = PresetType(args[1]);
-    const bool typed = args[2] == "--matrix";
-    expect(typed ? 6 : 5);
-    std::optional<TMatrix<int>> matrix;
-    if (typed) {
-      matrix = ParseMatrix(args[3]);
-    } else {
-      const int side = ParseInt(args[2]);
-      if (!IsSide(side)) throw EUsageError("the template size must be 3, 5 or 7");
-      matrix = PresetMatrix(type, side);
+  TOptions options;
+  int levels[4] = {};
+  std::string filterType, matrixText;
+  CLI::Option* matrixOption = nullptr;
+  for (const TCommandText& text : Commands) {
+    CLI::App* command = AddCommand(app, text, options);
+    // Positionals are filled in the order they are added: the command's own come first.
+    if (text.Name == "stretch")
+      for (int k = 0; k < 4; ++k)
+        command
+            ->add_option(std::string(k % 2 ? "S" : "R") + char('1' + k / 2), levels[k],
+                         k % 2 ? "a grey level out, 0..255" : "a grey level in, 0..255")
+            ->required()
+            ->check(GreyLevel);
+    if (text.Name == "filter") {
+      command->add_option("TYPE", filterType, "blur, smooth or median")
+          ->required()
+          ->check(FilterTypeWord);
+      matrixOption =
+          command
+              ->add_option("--matrix", matrixText,
+                           "a typed template: rows separated by ';', integers separated by blanks")
+              ->type_name("ROWS");
     }
-    if (type == PresetTypeMedian)
-      return command([m = *matrix](const TBitmap& source) { return MedianBitmap(source, m); });
-    // blur and smooth are both the weighted average; they differ only in their presets.
-    return command([m = *matrix](const TBitmap& source) {
-      std::optional<TBitmap> result = ConvolveBitmap(source, m);
-      if (!result) throw std::runtime_error("所选矩阵元素不能全为零！");
-      return std::move(*result);
-    });
+    command->add_option(
+        "FILES", options.Files,
+        text.Name == "filter" ? "SIZE unless --matrix, then IN OUT, or the inputs with -o DIR"
+        : text.Name == "run"  ? "IN OUT STEP..., or with -o DIR the inputs, -- and the steps"
+                              : "IN OUT, or the inputs with -o DIR");
   }
-  throw EUsageError("unknown operation \"" + op + "\"");
-}
 
+  // CLI11 would say "A subcommand is required" for these.
+  if (args.empty()) throw EUsageError("no operation given", UsageOf(""));
+  if (!args[0].starts_with('-') &&
+      std::none_of(std::begin(Commands), std::end(Commands),
+                   [&](const TCommandText& command) { return command.Name == args[0]; }))
+    throw EUsageError("unknown operation \"" + args[0] + "\"", UsageOf(""));
+
+  // "--" ends the options: what follows it are files, or with run -o DIR the steps. CLI11
+  // would hand them back to the command's parent once FILES has one, so they bypass CLI11.
+  const auto mark = std::find(args.begin(), args.end(), "--");
+  const std::vector<std::string> afterMark(mark == args.end() ? mark : mark + 1, args.end());
+  std::vector<std::string> reversed(std::make_reverse_iterator(mark), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    return PrintOnly(app.help());
+  } catch (const CLI::CallForVersion& version) {
+    return PrintOnly(std::string(version.what()) + "\n");
+  } catch (const CLI::ParseError& error) {
+    const std::vector<CLI::App*> chosen = app.get_subcommands();
+    throw EUsageError(error.what(), UsageOf(chosen.empty() ? "" : chosen[0]->get_name()));
+  }
+
+  const std::string name = app.get_subcommands()[0]->get_name();
+  const bool typed = matrixOption->count() > 0;
+  try {
+    TCommand command;
+    std::vector<std::string>& files = options.Files;
+    if (name == "gray") command.Steps = {TGrayStep{}};
+    if (name == "equalize") command.Steps = {TEqualizeStep{}};
+    if (name == "histogram") command.Steps = {THistogramStep{}};
+    if (name == "stretch")
+      command.Steps = {TStretchStep{levels[0], levels[1], levels[2], levels[3]}};
+    const bool stepsAfterMark = name == "run" && !options.OutputFolder.empty();
+    if (!stepsAfterMark) files.insert(files.end(), afterMark.begin(), afterMark.end());
+    if (name == "filter") {
+      // filter TYPE SIZE is the step filter:TYPE:SIZE; a typed template replaces the preset's.
+      int side = 3;
+      if (!typed) {
+        if (files.empty()) throw EUsageError("give SIZE or --matrix ROWS");
+        side = ParseInt(files.front());
+        if (side != 3 && side != 5 && side != 7)
+          throw EUsageError("the template size must be 3, 5 or 7");
+        files.erase(files.begin());
+      }
+      TStep step = ParseStep("filter:" + filterType + ":" + std::to_string(side));
+      if (typed) std::get<TFilterStep>(step).Matrix = ParseMatrix(matrixText);
+      command.Steps = {std::move(step)};
+    }
+    if (name == "run") {
+      std::vector<std::string> words = afterMark;
+      if (stepsAfterMark && mark == args.end())
+        throw EUsageError("with -o DIR, the steps follow --");
+      if (!stepsAfterMark) {
+        if (files.size() < 2) throw EUsageError("give IN OUT and the steps");
+        words.assign(files.begin() + 2, files.end());
+        files.resize(2);
+      }
+      if (words.empty()) throw EUsageError("run needs at least one step");
+      for (const std::string& word : words) command.Steps.push_back(ParseStep(word));
+      for (std::size_t i = 0; i + 1 < command.Steps.size(); ++i)
+        if (std::holds_alternative<THistogramStep>(command.Steps[i]))
+          throw EUsageError("histogram can only be the last step");
+    }
+    command.Jobs = JobsOf(files, options);
+    command.OutputFolder = options.OutputFolder;
+    command.Threads = std::min<unsigned>(options.Jobs, unsigned(command.Jobs.size()));
+    command.Quiet = options.Quiet;
+    return command;
+  } catch (const EUsageError& error) {
+    throw EUsageError(error.what(), UsageOf(name));
+  }
+}

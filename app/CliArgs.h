@@ -1,34 +1,45 @@
 // The batch tool's command line, apart from main() so that tests and the fuzz targets can
 // call it. Every argument is checked before any file is touched; the result is the work to do.
+// Names are kept as the raw bytes of their arguments.
 #pragma once
 
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "Bitmap.h"
 #include "Matrix.h"
+#include "PictureFile.h"
+#include "Recipe.h"
 
-extern const char* const Usage;
-
-// Bad arguments: exit 2.
+// Bad arguments: exit 2. what() is one line; Usage() is the usage of the command it concerns.
 class EUsageError : public std::runtime_error {
 public:
-  using std::runtime_error::runtime_error;
+  EUsageError(const std::string& message, std::string usage = {})
+      : std::runtime_error(message), FUsage(std::move(usage)) {}
+  const std::string& Usage() const { return FUsage; }
+
+private:
+  std::string FUsage;
 };
 
 // "1 2 1; 2 4 2; 1 2 1": rows separated by ';', elements by blanks; square, 3, 5 or 7 wide.
 TMatrix<int> ParseMatrix(std::string_view text);
 
-using TOperation = std::function<TBitmap(const TBitmap&)>;
-
-struct TCommand {
-  TOperation Operation;
+// One picture to make. "-" is standard input as In, standard output as Out.
+struct TJob {
   std::string In, Out;
+  TPictureEncoding Encoding;
 };
 
-// `args` are the arguments after the program's name (--help and --version excepted). Throws
-// EUsageError. The operation throws std::runtime_error for a refused template.
+struct TCommand {
+  std::string Text;  // --help or --version: printed on standard output, nothing else is done
+  std::vector<TStep> Steps;  // applied in order
+  std::vector<TJob> Jobs;
+  std::string OutputFolder;  // -o DIR, made when missing; empty without -o
+  unsigned Threads = 1;      // at most one a job
+  bool Quiet = false;        // no progress bar
+};
+
+// `args` are the arguments after the program's name. Throws EUsageError.
 TCommand ParseCommand(const std::vector<std::string>& args);

@@ -1,51 +1,48 @@
-// dipdesk-cli: the program's operations on picture files, for batch work and scripts.
+// dipdesk-cli: the program's operations on picture files, for batch work, scripts and pipes.
 // Exit status: 0 done; 1 a file could not be read or written, or the template was refused (one
-// line on stderr); 2 bad arguments (one line and the usage on stderr).
+// line on stderr for each); 2 bad arguments (one line and the usage on stderr).
+#include <cstdio>
+#include <filesystem>
 #include <iostream>
-#include <new>
-#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <QCoreApplication>
-#include <QFile>
 
+#include <unistd.h>
+
+#include "Batch.h"
 #include "CliArgs.h"
-#include "PictureFile.h"
-
-namespace {
-
-int Run(const std::vector<std::string>& args) {
-  if (args.size() == 1 && args[0] == "--help") {
-    std::cout << Usage;
-    return 0;
-  }
-  if (args.size() == 1 && args[0] == "--version") {
-    std::cout << "dipdesk-cli " DIPDESK_VERSION "\n";
-    return 0;
-  }
-  const TCommand command = ParseCommand(args);
-  SavePicture(command.Operation(LoadPicture(command.In)), command.Out);
-  return 0;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
-  // Qt's image plugins need an application object; a core one needs no display.
-  std::vector<std::string> args;  // UTF-8, as LoadPicture and SavePicture take names
-  for (int i = 1; i < argc; ++i) args.push_back(QFile::decodeName(argv[i]).toStdString());
-  QCoreApplication application(argc, argv);
+  const std::vector<std::string> args(argv + 1, argv + argc);  // the names' bytes as given
+  TCommand command;
   try {
-    return Run(args);
+    command = ParseCommand(args);
   } catch (const EUsageError& error) {
-    std::cerr << "dipdesk-cli: " << error.what() << "\n" << Usage;
+    std::cerr << "dipdesk-cli: " << error.what() << "\n" << error.Usage();
     return 2;
-  } catch (const std::bad_alloc&) {
-    std::cerr << "dipdesk-cli: not enough memory\n";
-    return 1;
-  } catch (const std::exception& error) {
-    std::cerr << "dipdesk-cli: " << error.what() << "\n";
-    return 1;
   }
+  if (!command.Text.empty()) {
+    std::cout << command.Text;
+    return 0;
+  }
+
+  if (!command.OutputFolder.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(command.OutputFolder, error);
+    if (error) {
+      std::cerr << "dipdesk-cli: Cannot make the folder \"" << command.OutputFolder
+                << "\": " << error.message() << "\n";
+      return 1;
+    }
+  }
+  // Qt's image plugins need an application object; a core one needs no display.
+  QCoreApplication application(argc, argv);
+  // The decoders' silence points file descriptor 2 elsewhere while a picture is read
+  // (PictureFile.cpp); our own lines go to a copy of it, so no thread's decode hides them.
+  std::FILE* messages = fdopen(dup(STDERR_FILENO), "w");
+  if (!messages) messages = stderr;
+  return RunJobs(command, messages) == 0 ? 0 : 1;
 }

@@ -34,9 +34,8 @@ int main(int argc, char* argv[]) {
     form.show();
     // From the event loop, so the window is up before the file is read or its error shown.
     if (!files.isEmpty())
-      QTimer::singleShot(0, &form, [&form, path = files.constFirst()] {
-        Guarded([&] { form.OpenFile(path); });
-      });
+      QTimer::singleShot(
+          0, &form, [&form, path = files.constFirst()] { Guarded([&] { form.OpenFile(path); }); });
     return QApplication::exec();
   } catch (...) {
     ShowCurrentException();

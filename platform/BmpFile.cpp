@@ -279,3 +279,10 @@ int WriteBmp(const TBitmap& bitmap, QFileDevice& file) {
   if (!file.flush()) return LastWriteError();
   return 0;
 }
+
+int WriteBytes(QFileDevice& file, const char* data, qint64 size) {
+  if (!WriteAll(file, data, size)) return LastWriteError();
+  errno = 0;
+  if (!file.flush()) return LastWriteError();
+  return 0;
+}

@@ -82,3 +82,6 @@ private:
 // A QFileDevice buffers writes, so a small file's only failure can be at the flush; and it
 // reports a short write as success with "Unknown error", so the reason comes from errno.
 int WriteBmp(const TBitmap& bitmap, QFileDevice& file);
+
+// Writes all `size` bytes and flushes the device, with WriteBmp's checks and result.
+int WriteBytes(QFileDevice& file, const char* data, qint64 size);

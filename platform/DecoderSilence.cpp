@@ -8,6 +8,8 @@
 
 TDecoderSilence::TDecoderSilence() {
   FMessages = &FCollected;
+  const std::lock_guard<std::mutex> lock(FLock);
+  if (FActive++ > 0) return;
   FPrevious = qInstallMessageHandler(Collect);
   std::fflush(stderr);
   FSavedStderr = dup(STDERR_FILENO);
@@ -17,11 +19,16 @@ TDecoderSilence::TDecoderSilence() {
 }
 
 TDecoderSilence::~TDecoderSilence() {
-  if (FSavedStderr >= 0) {
-    dup2(FSavedStderr, STDERR_FILENO);
-    close(FSavedStderr);
+  {
+    const std::lock_guard<std::mutex> lock(FLock);
+    if (--FActive == 0) {
+      if (FSavedStderr >= 0) {
+        dup2(FSavedStderr, STDERR_FILENO);
+        close(FSavedStderr);
+      }
+      qInstallMessageHandler(FPrevious);
+    }
   }
-  qInstallMessageHandler(FPrevious);
   FMessages = nullptr;
 }
 

@@ -1,10 +1,12 @@
 // Keeps the decoders' own output off stderr while Qt reads a picture: Qt's image-io warnings
 // go to a message handler of ours, and libpng's default error handler, which Qt leaves in
 // place, writes "libpng error: ..." straight to file descriptor 2, so that points at
-// /dev/null meanwhile. The user gets one line from us instead.
+// /dev/null meanwhile. The user gets one line from us instead. Both are the whole process's,
+// so decodes on several threads share one silence: the first in turns it on, the last out off.
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include <QStringList>
 
@@ -25,6 +27,8 @@ private:
 
   static inline thread_local QStringList* FMessages = nullptr;
   static inline std::atomic<QtMessageHandler> FPrevious = nullptr;
+  static inline std::mutex FLock;
+  static inline int FActive = 0;  // silences alive
+  static inline int FSavedStderr = -1;
   QStringList FCollected;
-  int FSavedStderr = -1;
 };

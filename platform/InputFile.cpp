@@ -33,15 +33,22 @@ bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-}  // namespace
-
-TInputFile::TInputFile(const std::string& path) : FPath(path) {
+int OpenRegular(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) FailWithErrno(path, errno);
   CheckRegular(path, info);
   // O_NONBLOCK: should a pipe take the file's place after the stat(), open() still returns.
-  FDescriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (FDescriptor < 0) FailWithErrno(path, errno);
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (descriptor < 0) FailWithErrno(path, errno);
+  return descriptor;
+}
+
+}  // namespace
+
+TInputFile::TInputFile(const std::string& path) : TInputFile(OpenRegular(path), path) {}
+
+TInputFile::TInputFile(int descriptor, const std::string& path)
+    : FPath(path), FDescriptor(descriptor) {
   if (fstat(FDescriptor, &FStart) != 0) {
     const int error = errno;
     close(FDescriptor);

@@ -16,6 +16,9 @@ class TInputFile {
 public:
   // `path` is the file name's bytes. Throws EPictureError.
   explicit TInputFile(const std::string& path);
+  // Takes over `descriptor`, open for reading; `path` names it in messages. Throws
+  // EPictureError, having closed the descriptor.
+  TInputFile(int descriptor, const std::string& path);
   ~TInputFile();
   TInputFile(const TInputFile&) = delete;
   TInputFile& operator=(const TInputFile&) = delete;

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <ranges>
 #include <vector>
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,8 +87,10 @@ TBitmap ReadWithQt(TInputFile& file) {
 
 }  // namespace
 
-TBitmap LoadPicture(const std::string& path) {
-  TInputFile file(path);
+namespace {
+
+// Reads `file`, a regular file.
+TBitmap Load(TInputFile& file) {
   try {
     std::vector<std::uint8_t> head(std::size_t(std::min<std::uint64_t>(file.Size(), BmpHeadBytes)));
     file.ReadAt(0, head);
@@ -93,8 +99,62 @@ TBitmap LoadPicture(const std::string& path) {
     file.CheckUnchanged();
     return bitmap;
   } catch (const std::bad_alloc&) {
-    FailOpen(path, TFileFault::NoMemory);
+    FailOpen(file.Path(), TFileFault::NoMemory);
   }
+}
+
+}  // namespace
+
+TBitmap LoadPicture(const std::string& path) {
+  TInputFile file(path);
+  return Load(file);
+}
+
+TBitmap LoadPictureFromStandardInput() {
+  const std::string name = "-";
+  // Copied into a file in memory first: the readers want a regular file they can seek in.
+  const int memory = memfd_create("standard input", MFD_CLOEXEC);
+  if (memory < 0) FailOpen(name, TFileFault::System, {errno});
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 || write(memory, buffer, std::size_t(got)) != got) {
+      const int error = errno;
+      close(memory);
+      FailOpen(name, TFileFault::System, {error});
+    }
+  }
+  lseek(memory, 0, SEEK_SET);  // where Qt's readers start
+  TInputFile file(memory, name);
+  return Load(file);
+}
+
+std::int64_t PicturePixelCount(const std::string& path) {
+  try {
+    TInputFile file(path);
+    const TDecoderSilence silence;
+    const QSize size = QImageReader(&file.Device()).size();
+    return size.isValid() ? std::int64_t(size.width()) * size.height() : 0;
+  } catch (const EPictureError&) {
+    return 0;  // the load says why
+  }
+}
+
+std::optional<TPictureFormat> PictureFormatOfName(std::string_view name) {
+  static constexpr struct {
+    std::string_view Name;
+    TPictureFormat Format;
+  } names[] = {
+      {"bmp", TPictureFormat::Bmp},   {"png", TPictureFormat::Png},   {"tif", TPictureFormat::Tiff},
+      {"tiff", TPictureFormat::Tiff}, {"webp", TPictureFormat::Webp}, {"ppm", TPictureFormat::Ppm},
+      {"jpg", TPictureFormat::Jpeg},  {"jpeg", TPictureFormat::Jpeg},
+  };
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  for (const auto& entry : names)
+    if (std::ranges::equal(name, entry.Name, {}, lower)) return entry.Format;
+  return {};
 }
 
 namespace {
@@ -148,7 +208,33 @@ void Publish(const std::string& path, TNewFile& file) {
 
 }  // namespace
 
-void SavePicture(const TBitmap& bitmap, const std::string& path) {
+namespace {
+
+// Qt's writers take the picture from a read-only view of our bytes and encode it in memory;
+// the file is then written with WriteBmp's checks, which Qt's writers lack (a short write
+// passes as done). Returns the errno of what failed, 0 when all was written.
+int WriteWithQt(const TBitmap& bitmap, QFileDevice& file, const TPictureEncoding& encoding) {
+  static constexpr const char* qtNames[] = {"bmp", "png", "tiff", "webp", "ppm", "jpeg"};
+  const QImage image(bitmap.Bits(), bitmap.Width(), bitmap.Height(), qsizetype(bitmap.RowBytes()),
+                     QImage::Format_BGR888);
+  QByteArray encoded;
+  QBuffer buffer(&encoded);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, qtNames[int(encoding.Format)]);
+  if (encoding.Format == TPictureFormat::Jpeg) writer.setQuality(encoding.JpegQuality);
+  if (encoding.Format == TPictureFormat::Webp) writer.setQuality(100);  // 100 is lossless
+  if (!writer.write(image)) return writer.error() == QImageWriter::DeviceError ? EIO : ENOMEM;
+  return WriteBytes(file, encoded.constData(), encoded.size());
+}
+
+int WritePicture(const TBitmap& bitmap, QFileDevice& file, const TPictureEncoding& encoding) {
+  return encoding.Format == TPictureFormat::Bmp ? WriteBmp(bitmap, file)
+                                                : WriteWithQt(bitmap, file, encoding);
+}
+
+}  // namespace
+
+void SavePicture(const TBitmap& bitmap, const std::string& path, const TPictureEncoding& encoding) {
   if (bitmap.Empty()) FailSave(path, TFileFault::EmptyPicture);
   struct stat existing {};
   const bool exists = stat(path.c_str(), &existing) == 0;
@@ -171,7 +257,7 @@ void SavePicture(const TBitmap& bitmap, const std::string& path) {
       QFile device;
       if (!device.open(file.Descriptor, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
         error = EIO;
-      if (!error) error = WriteBmp(bitmap, device);
+      if (!error) error = WritePicture(bitmap, device, encoding);
     }
     // An existing file keeps its permissions, as an edit in place would.
     if (!error && exists && fchmod(file.Descriptor, existing.st_mode & 07777) != 0) error = errno;
@@ -184,4 +270,13 @@ void SavePicture(const TBitmap& bitmap, const std::string& path) {
     throw;
   }
   close(file.Descriptor);
+}
+
+void WritePictureToStandardOutput(const TBitmap& bitmap, const TPictureEncoding& encoding) {
+  const std::string name = "-";
+  if (bitmap.Empty()) FailSave(name, TFileFault::EmptyPicture);
+  QFile out;
+  int error = out.open(STDOUT_FILENO, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) ? 0 : EIO;
+  if (!error) error = WritePicture(bitmap, out, encoding);
+  if (error) FailSave(name, TFileFault::System, {error});
 }

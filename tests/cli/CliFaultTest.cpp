@@ -48,17 +48,17 @@ TEST_P(CliFaultTest, ExitsWithOneAndLeavesTheTargetUntouched) {
   if (!folder.SkipReason().empty()) GTEST_SKIP() << folder.SkipReason();
 
   for (const std::string& in : {small, large})
-  for (const std::string& out : {folder.Existing(), folder.NewFile()}) {
-    SCOPED_TRACE(in + " -> " + out);
-    const TResult run =
-        Cli({QStringLiteral("gray"), Q(in), Q(out)}, TFaultFolder::ChildWithoutRootPowers);
-    EXPECT_EQ(run.ExitCode, 1);
-    const std::string start = "dipdesk-cli: Cannot save \"" + out + "\": ";
-    EXPECT_EQ(run.Err.substr(0, start.size()), start);
-    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
-    EXPECT_EQ(folder.ExistingContents(), old);
-    EXPECT_EQ(folder.Entries(), QStringList{QStringLiteral("existing.bmp")});
-  }
+    for (const std::string& out : {folder.Existing(), folder.NewFile()}) {
+      SCOPED_TRACE(in + " -> " + out);
+      const TResult run =
+          Cli({QStringLiteral("gray"), Q(in), Q(out)}, TFaultFolder::ChildWithoutRootPowers);
+      EXPECT_EQ(run.ExitCode, 1);
+      const std::string start = "dipdesk-cli: Cannot save \"" + out + "\": ";
+      EXPECT_EQ(run.Err.substr(0, start.size()), start);
+      EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+      EXPECT_EQ(folder.ExistingContents(), old);
+      EXPECT_EQ(folder.Entries(), QStringList{QStringLiteral("existing.bmp")});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CliFaultTest,
@@ -87,9 +87,9 @@ TEST(CliExtremeTemplate, GivesTheReferenceResult) {
       for (const char* filter : {"blur", "median"}) {
         SCOPED_TRACE(std::string(filter) + " " + std::to_string(side) + " x " +
                      std::to_string(side) + " of " + std::to_string(weight));
-        const TResult run = Cli({QStringLiteral("filter"), QString::fromLatin1(filter),
-                                 QStringLiteral("--matrix"), rows.join(QStringLiteral("; ")),
-                                 Q(in), Q(out)});
+        const TResult run =
+            Cli({QStringLiteral("filter"), QString::fromLatin1(filter), QStringLiteral("--matrix"),
+                 rows.join(QStringLiteral("; ")), Q(in), Q(out)});
         ASSERT_EQ(run.ExitCode, 0) << run.Err;
         const TBitmap expected = std::string(filter) == "blur"
                                      ? *Ref::Convolve<__int128>(source, matrix)

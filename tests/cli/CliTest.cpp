@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "BitmapImage.h"
+#include "CliProcess.h"
 #include "Convolve.h"
 #include "Equalize.h"
 #include "Fixtures.h"
@@ -23,33 +24,6 @@
 #include "TestFiles.h"
 
 namespace {
-
-struct TRun {
-  int ExitCode = -1;  // -1 when the tool crashed
-  std::string Out, Err;
-};
-
-TRun RunCli(const QStringList& args, const std::function<void()>& childSetup = {}) {
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-    environment.remove(QString::fromLatin1(name));
-  process.setProcessEnvironment(environment);
-  if (childSetup) process.setChildProcessModifier(childSetup);
-  process.start(QStringLiteral(DIPDESK_CLI), args);
-  process.waitForFinished(60000);
-  TRun run;
-  if (process.exitStatus() == QProcess::NormalExit) run.ExitCode = process.exitCode();
-  run.Out = process.readAllStandardOutput().toStdString();
-  run.Err = process.readAllStandardError().toStdString();
-  return run;
-}
-
-QStringList Args(std::initializer_list<std::string> args) {
-  QStringList list;
-  for (const std::string& arg : args) list << QString::fromStdString(arg);
-  return list;
-}
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
@@ -75,34 +49,60 @@ protected:
 };
 
 TEST_F(CliTest, PrintsHelpAndVersion) {
-  const TRun help = RunCli({QStringLiteral("--help")});
-  EXPECT_EQ(help.ExitCode, 0);
-  EXPECT_NE(help.Out.find("dipdesk-cli stretch R1 S1 R2 S2 IN OUT\n"), std::string::npos)
-      << help.Out;
-  EXPECT_EQ(help.Err, "");
+  const struct {
+    std::vector<std::string> Args;
+    std::string UsageLine;  // one line of what is printed
+  } cases[] = {
+      {{"--help"}, "  dipdesk-cli stretch R1 S1 R2 S2 IN OUT\n"},
+      {{"-h"}, "  dipdesk-cli run -o DIR IN... -- STEP...\n"},
+      {{"gray", "-h"}, "  dipdesk-cli gray -o DIR IN...\n"},
+      {{"equalize", "--help"}, "  dipdesk-cli equalize IN OUT\n"},
+      {{"stretch", "-h"}, "  dipdesk-cli stretch R1 S1 R2 S2 -o DIR IN...\n"},
+      {{"filter", "--help"}, "  dipdesk-cli filter (blur|smooth|median) (3|5|7) IN OUT\n"},
+      {{"histogram", "-h"}, "  dipdesk-cli histogram IN OUT\n"},
+      {{"run", "--help"}, "  dipdesk-cli run IN OUT STEP...\n"},
+      {{"run", In, Out, "gray", "-h"}, "  dipdesk-cli run IN OUT STEP...\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args[0] + " " + c.Args.back());
+    QStringList args;
+    for (const std::string& arg : c.Args) args << QString::fromStdString(arg);
+    const TRun help = RunCli(args);
+    EXPECT_EQ(help.ExitCode, 0);
+    EXPECT_NE(help.Out.find(c.UsageLine), std::string::npos) << help.Out;
+    EXPECT_NE(help.Out.find("-h,--help"), std::string::npos) << help.Out;
+    EXPECT_EQ(help.Err, "");
+  }
+  EXPECT_EQ(FilesIn(FDir), (QStringList{QStringLiteral("in.bmp"), QStringLiteral("in.png")}));
   const TRun version = RunCli({QStringLiteral("--version")});
   EXPECT_EQ(version.ExitCode, 0);
   EXPECT_EQ(version.Out, "dipdesk-cli " DIPDESK_VERSION "\n");
 }
 
 TEST_F(CliTest, RefusesBadArgumentsWithUsageBeforeTouchingAFile) {
+  const std::string folder = Path("new");
+  const std::string outXyz = Path("out.xyz"), outBare = Path("out");
+  const std::string noFormat =
+      "\" does not end in .bmp, .png, .tif, .tiff, .webp, .ppm, .jpg or .jpeg (--format FMT chooses the format)";
   const struct {
     std::vector<std::string> Args;
     std::string Message;
   } cases[] = {
       {{}, "no operation given"},
       {{"blurr", In, Out}, "unknown operation \"blurr\""},
-      {{"gray", In}, "gray takes 2 arguments"},
-      {{"equalize", In, Out, "more"}, "equalize takes 2 arguments"},
-      {{"stretch", "0", "0", "255", In, Out}, "stretch takes 6 arguments"},
-      {{"stretch", "0", "0", "256", "255", In, Out}, "\"256\" is not a grey level 0..255"},
-      {{"stretch", "-1", "0", "255", "255", In, Out}, "\"-1\" is not a grey level 0..255"},
-      {{"stretch", "1x", "0", "255", "255", In, Out}, "\"1x\" is not an integer"},
-      {{"stretch", "", "0", "255", "255", In, Out}, "\"\" is not an integer"},
-      {{"filter", "sharpen", "3", In, Out}, "unknown filter \"sharpen\" (blur, smooth or median)"},
+      {{"gray", In}, "give IN and OUT, or -o DIR and the inputs"},
+      {{"equalize", In, Out, "more"}, "give IN and OUT, or -o DIR and the inputs"},
+      {{"gray", "--frobnicate", In, Out}, "The following argument was not expected: --frobnicate"},
+      {{"stretch", "0", "0", "255", In, Out}, "S2: \"" + In + "\" is not a grey level 0..255"},
+      {{"stretch", "0", "0", "256", "255", In, Out}, "R2: \"256\" is not a grey level 0..255"},
+      {{"stretch", "-1", "0", "255", "255", In, Out}, "R1: \"-1\" is not a grey level 0..255"},
+      {{"stretch", "1x", "0", "255", "255", In, Out}, "R1: \"1x\" is not a grey level 0..255"},
+      {{"stretch", "", "0", "255", "255", In, Out}, "R1: \"\" is not a grey level 0..255"},
+      {{"filter", "sharpen", "3", In, Out},
+       "TYPE: unknown filter \"sharpen\" (blur, smooth or median)"},
       {{"filter", "blur", "4", In, Out}, "the template size must be 3, 5 or 7"},
       {{"filter", "blur", "three", In, Out}, "\"three\" is not an integer"},
-      {{"filter", "blur", "--matrix", In, Out}, "filter takes 5 arguments"},
+      {{"filter", "blur", "--matrix", In, Out}, "\"" + In + "\" is not an integer"},
       {{"filter", "blur", "--matrix", "1 2; 3 4", In, Out},
        "the matrix \"1 2; 3 4\" is not square and 3, 5 or 7 wide"},
       {{"filter", "median", "--matrix", "1 2 1; 2 4 2", In, Out},
@@ -112,6 +112,30 @@ TEST_F(CliTest, RefusesBadArgumentsWithUsageBeforeTouchingAFile) {
       {{"filter", "blur", "--matrix", "1 2 1; 2 x 2; 1 2 1", In, Out}, "\"x\" is not an integer"},
       {{"filter", "blur", "--matrix", "1 2 1; 2 2147483648 2; 1 2 1", In, Out},
        "\"2147483648\" is outside the 32-bit integer range"},
+      // The output's format, known before anything is read.
+      {{"gray", In, outXyz}, "\"" + outXyz + noFormat},
+      {{"gray", In, outBare}, "\"" + outBare + noFormat},
+      {{"gray", "-o", folder, In, Path("a.gif")}, "\"" + folder + "/a.gif" + noFormat},
+      {{"gray", "--format", "gif", In, Out},
+       "--format: \"gif\" is not bmp, png, tif, tiff, webp, ppm, jpg or jpeg"},
+      {{"gray", "--quality", "101", In, Path("out.jpg")},
+       "--quality: Value 101 not in range 0 to 100"},
+      // Steps, all read before any file.
+      {{"run", In, Out}, "run needs at least one step"},
+      {{"run", In, Out, "grey"},
+       "step \"grey\": not gray, equalize, stretch:R1,S1,R2,S2, filter:TYPE:SIZE, "
+       "filter:TYPE:ROW/ROW/... or histogram"},
+      {{"run", In, Out, "gray", "stretch:1,2,3"},
+       "step \"stretch:1,2,3\": a stretch takes four grey levels R1,S1,R2,S2"},
+      {{"run", In, Out, "histogram", "gray"}, "histogram can only be the last step"},
+      {{"run", "-o", folder, In, "gray"}, "with -o DIR, the steps follow --"},
+      {{"run", "-o", folder, In, "--"}, "run needs at least one step"},
+      // Several inputs.
+      {{"gray", "-o", folder}, "-o DIR needs at least one input"},
+      {{"gray", "-o", folder, In, In},
+       "two inputs would both be written to \"" + folder + "/in.bmp\""},
+      {{"gray", "-o", folder, "-"}, "- (standard input) has no file name for -o DIR"},
+      {{"gray", "-j", "0", "-o", folder, In}, "--jobs: Value 0 not in range 1 to 65536"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Message);
@@ -205,7 +229,8 @@ TEST_F(CliTest, ReportsAFileItCannotReadOrWriteInOneLine) {
   const std::string missing = Path("missing.png");
   const std::string notes = Path("notes.bmp");
   WriteFileBytes(notes, {'B', 'M', 'x'});
-  const std::string folder = FDir.path().toStdString();
+  const std::string folder = Path("folder.bmp");
+  ASSERT_TRUE(QDir(FDir.path()).mkdir(QStringLiteral("folder.bmp")));
   const std::string inMissingFolder = Path("no/out.bmp");
   const std::string fifo = Path("fifo.bmp");  // no writer: a plain open() would block for ever
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);

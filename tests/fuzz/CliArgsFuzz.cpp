@@ -1,5 +1,5 @@
-// The batch tool's argument and matrix-text parsing. The input is a command line, arguments
-// separated by NUL bytes; a command line that parses runs its operation on a small picture.
+// The batch tool's argument, step-word and matrix-text parsing. The input is a command line,
+// arguments separated by NUL bytes; a command line that parses runs its steps on a small picture.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,11 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     command = ParseCommand(args);
   } catch (const EUsageError& error) {
     Expect(*error.what() != 0, "a usage error has a message");
+    Expect(error.Usage().starts_with("usage:\n"), "a usage error comes with the usage");
     return 0;
   }
+  if (!command.Text.empty()) return 0;
+  Expect(!command.Steps.empty() && !command.Jobs.empty(), "a command has steps and pictures");
+  Expect(command.Threads >= 1 && command.Threads <= command.Jobs.size(),
+         "between one thread and one a picture");
   try {
-    const TBitmap result = command.Operation(picture);
-    Expect(!result.Empty(), "an operation on a picture gives a picture");
+    TBitmap result = picture;
+    for (const TStep& step : command.Steps) result = ApplyStep(result, step);
+    Expect(!result.Empty(), "steps on a picture give a picture");
   } catch (const std::runtime_error&) {
     // The refused all-zero template.
   }

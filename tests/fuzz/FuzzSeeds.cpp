@@ -161,8 +161,16 @@ void WriteCommandLines(const QString& folder) {
       "2147483647 0 1; 0 2147483647 0; +1 0 -1\0in\0out"sv,
       "filter\0blur\0--matrix\0"
       "0 0 0;0 0 0;0 0 0\0in\0out"sv,
+      "run\0in.png\0out.png\0gray\0stretch:100,50,200,220\0filter:blur:0,-1,0/-1,5,-1/0,-1,0\0histogram"sv,
+      "run\0-o\0dir\0a.jpg\0b.png\0--\0equalize\0filter:median:5"sv,
+      "gray\0-j\0"
+      "4\0--format\0webp\0-o\0dir\0--\0a.jpg\0-b.tif"sv,
+      "filter\0smooth\0"
+      "5\0--quality\0"
+      "80\0-\0-"sv,
       "--help"sv,
       "--version"sv,
+      "stretch\0--help"sv,
   };
   int index = 0;
   for (const std::string_view line : lines)

@@ -1,0 +1,246 @@
+// dipdesk-cli in scripts: output formats by extension, pipes, run's steps against the commands
+// one by one, and many files at once (a bad one among them, any thread count, GNU parallel).
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "CliProcess.h"
+#include "Equalize.h"
+#include "Fixtures.h"
+#include "Gray.h"
+#include "PictureFile.h"
+#include "TestFiles.h"
+
+namespace {
+
+class CliBatchTest : public testing::Test {
+protected:
+  std::string Path(const std::string& name) const {
+    return FDir.filePath(QString::fromStdString(name)).toStdString();
+  }
+  // Every file of `folder` by name, with its bytes.
+  std::map<std::string, TBytes> Contents(const std::string& folder) const {
+    std::map<std::string, TBytes> files;
+    for (const QString& name : QDir(QString::fromStdString(folder)).entryList(QDir::Files))
+      files[name.toStdString()] = ReadFileBytes(folder + "/" + name.toStdString());
+    return files;
+  }
+
+  QTemporaryDir FDir;
+  const TBitmap Source = RandomBitmap(9, 8, 42);
+};
+
+bool StartsWith(const TBytes& file, std::string_view signature) {
+  return file.size() >= signature.size() &&
+         std::equal(signature.begin(), signature.end(), file.begin(),
+                    [](char a, std::uint8_t b) { return std::uint8_t(a) == b; });
+}
+
+TEST_F(CliBatchTest, WritesTheFormatOfTheExtensionLosslessly) {
+  const std::string in = Path("in.bmp");
+  SavePicture(Source, in);
+  const TBitmap grey = MakeGrayBitmap(Source);
+  const struct {
+    std::string Out;
+    std::vector<std::string> Options;
+    std::string_view Signature;
+  } cases[] = {
+      {"out.bmp", {}, "BM"},
+      {"out.png", {}, "\x89PNG"},
+      {"out.tif", {}, "II*"},
+      {"out.TIFF", {}, "II*"},
+      {"out.webp", {}, "RIFF"},
+      {"out.ppm", {}, "P6"},
+      {"out.bmp", {"--format", "png"}, "\x89PNG"},
+      {"out.png", {"--format", "BMP"}, "BM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Out + (c.Options.empty() ? "" : " --format " + c.Options[1]));
+    QStringList args = Args({"gray", in, Path(c.Out)});
+    for (const std::string& option : c.Options) args << QString::fromStdString(option);
+    const TRun run = RunCli(args);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_TRUE(StartsWith(ReadFileBytes(Path(c.Out)), c.Signature));
+    EXPECT_EQ(LoadPicture(Path(c.Out)), grey);
+  }
+  // .bmp is exactly the window's file.
+  SavePicture(grey, Path("window.bmp"));
+  ASSERT_EQ(RunCli(Args({"gray", in, Path("cli.bmp")})).ExitCode, 0);
+  EXPECT_EQ(ReadFileBytes(Path("cli.bmp")), ReadFileBytes(Path("window.bmp")));
+}
+
+TEST_F(CliBatchTest, WritesJpegAtTheQualityAsked) {
+  TBitmap smooth(64, 48);  // JPEG's own kind of picture: no sharp edges
+  for (int y = 0; y < smooth.Height(); ++y)
+    for (int x = 0; x < smooth.Width(); ++x)
+      for (int c = 0; c < 3; ++c)
+        smooth.ScanLine(y)[3 * x + c] = std::uint8_t(2 * x + 3 * y + 20 * c);
+  const std::string in = Path("smooth.png");
+  SavePicture(smooth, in, {TPictureFormat::Png});
+  const TBitmap grey = MakeGrayBitmap(smooth);
+  std::size_t sizeAt[2] = {};
+  for (const int quality : {10, 95}) {
+    for (const std::string out : {"out.jpg", "out.jpeg"}) {
+      SCOPED_TRACE(out + " at " + std::to_string(quality));
+      const TRun run = RunCli(Args({"gray", "--quality", std::to_string(quality), in, Path(out)}));
+      ASSERT_EQ(run.ExitCode, 0) << run.Err;
+      const TBytes file = ReadFileBytes(Path(out));
+      EXPECT_TRUE(StartsWith(file, "\xFF\xD8\xFF"));
+      sizeAt[quality == 95] = file.size();
+      const TBitmap back = LoadPicture(Path(out));
+      ASSERT_EQ(back.Width(), grey.Width());
+      ASSERT_EQ(back.Height(), grey.Height());
+      if (quality < 95) continue;
+      int worst = 0;
+      for (std::size_t i = 0; i < grey.ByteCount(); ++i)
+        worst = std::max(worst, std::abs(int(back.Bits()[i]) - int(grey.Bits()[i])));
+      EXPECT_LE(worst, 8);
+    }
+  }
+  EXPECT_LT(sizeAt[0], sizeAt[1]);
+}
+
+TEST_F(CliBatchTest, WorksInAPipe) {
+  const std::string in = Path("in.png");
+  SavePicture(Source, in, {TPictureFormat::Png});
+  const TRun pipe =
+      RunShell("cat '" + in + "' | \"$CLI\" gray - - | \"$CLI\" equalize - - --format png > '" +
+               Path("piped.png") + "'");
+  ASSERT_EQ(pipe.ExitCode, 0) << pipe.Err;
+  EXPECT_EQ(pipe.Err, "");
+  EXPECT_EQ(LoadPicture(Path("piped.png")), EqualizeBitmap(MakeGrayBitmap(Source)));
+
+  // Standard output carries the bytes the file would hold.
+  ASSERT_EQ(RunShell("\"$CLI\" gray '" + in + "' - > '" + Path("stdout.bmp") + "'").ExitCode, 0);
+  ASSERT_EQ(RunCli(Args({"gray", in, Path("file.bmp")})).ExitCode, 0);
+  EXPECT_EQ(ReadFileBytes(Path("stdout.bmp")), ReadFileBytes(Path("file.bmp")));
+
+  const TRun empty = RunShell("\"$CLI\" gray - '" + Path("none.bmp") + "' < /dev/null");
+  EXPECT_EQ(empty.ExitCode, 1);
+  EXPECT_EQ(empty.Err, "dipdesk-cli: Cannot open \"-\": the file is empty\n");
+}
+
+// Each chain as run's step words and as the commands that make it one step at a time.
+TEST_F(CliBatchTest, RunGivesTheBytesOfTheStepsOneByOne) {
+  const std::string in = Path("in.png");
+  SavePicture(Source, in, {TPictureFormat::Png});
+  const struct {
+    std::vector<std::string> Words;
+    std::vector<std::vector<std::string>> Commands;
+  } cases[] = {
+      {{"gray"}, {{"gray"}}},
+      {{"gray", "equalize"}, {{"gray"}, {"equalize"}}},
+      {{"stretch:100,50,200,220", "filter:median:5"},
+       {{"stretch", "100", "50", "200", "220"}, {"filter", "median", "5"}}},
+      {{"equalize", "filter:smooth:7", "gray", "histogram"},
+       {{"equalize"}, {"filter", "smooth", "7"}, {"gray"}, {"histogram"}}},
+      {{"filter:blur:0,-1,0/-1,5,-1/0,-1,0", "filter:blur:3"},
+       {{"filter", "blur", "--matrix", "0 -1 0; -1 5 -1; 0 -1 0"}, {"filter", "blur", "3"}}},
+      {{"filter:median:1,0,2,0,1/0,3,0,3,0/2,0,-4,0,2/0,3,0,3,0/1,0,2,0,1", "stretch:0,255,255,0"},
+       {{"filter", "median", "--matrix", "1 0 2 0 1; 0 3 0 3 0; 2 0 -4 0 2; 0 3 0 3 0; 1 0 2 0 1"},
+        {"stretch", "0", "255", "255", "0"}}},
+  };
+  for (const auto& c : cases) {
+    std::string chain;
+    for (const std::string& word : c.Words) chain += word + " ";
+    SCOPED_TRACE(chain);
+    QStringList args = Args({"run", in, Path("run.bmp")});
+    for (const std::string& word : c.Words) args << QString::fromStdString(word);
+    const TRun run = RunCli(args);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+
+    std::string previous = in;
+    for (std::size_t i = 0; i < c.Commands.size(); ++i) {
+      const std::string next = Path("step" + std::to_string(i) + ".bmp");
+      QStringList step;
+      for (const std::string& arg : c.Commands[i]) step << QString::fromStdString(arg);
+      step << QString::fromStdString(previous) << QString::fromStdString(next);
+      ASSERT_EQ(RunCli(step).ExitCode, 0);
+      previous = next;
+    }
+    EXPECT_EQ(ReadFileBytes(Path("run.bmp")), ReadFileBytes(previous));
+  }
+}
+
+TEST_F(CliBatchTest, ManyInputsGoOnPastABadFile) {
+  const std::string a = Path("a.bmp"), bad = Path("b.png"), c = Path("c.png");
+  SavePicture(Source, a);
+  WriteFileBytes(bad, {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
+  const TBitmap other = RandomBitmap(12, 5, 7);
+  SavePicture(other, c, {TPictureFormat::Png});
+  const struct {
+    std::vector<std::string> Args;  // the inputs follow
+    std::vector<std::string> After;
+    std::map<std::string, TBitmap> Written;
+  } cases[] = {
+      {{"gray", "-o", Path("gray")},
+       {},
+       {{"a.bmp", MakeGrayBitmap(Source)}, {"c.png", MakeGrayBitmap(other)}}},
+      {{"run", "-o", Path("run"), "--format", "ppm"},
+       {"--", "gray", "equalize"},
+       {{"a.ppm", EqualizeBitmap(MakeGrayBitmap(Source))},
+        {"c.ppm", EqualizeBitmap(MakeGrayBitmap(other))}}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Args[0]);
+    QStringList args;
+    for (const std::string& arg : k.Args) args << QString::fromStdString(arg);
+    args << QString::fromStdString(a) << QString::fromStdString(bad) << QString::fromStdString(c);
+    for (const std::string& arg : k.After) args << QString::fromStdString(arg);
+    const TRun run = RunCli(args);
+    EXPECT_EQ(run.ExitCode, 1);
+    // One line for the bad file, and no progress bar when stderr is not a terminal.
+    EXPECT_EQ(run.Err, "dipdesk-cli: Cannot open \"" + bad +
+                           "\": not a picture file in a format this program reads\n");
+    const std::map<std::string, TBytes> files = Contents(k.Args[2]);
+    ASSERT_EQ(files.size(), k.Written.size());
+    for (const auto& [name, picture] : k.Written)
+      EXPECT_EQ(LoadPicture(k.Args[2] + "/" + name), picture) << name;
+  }
+}
+
+class CliThreadsTest : public CliBatchTest {
+protected:
+  void SetUp() override {
+    for (int i = 0; i < 6; ++i) {
+      Inputs.push_back(Path("in" + std::to_string(i) + ".png"));
+      SavePicture(RandomBitmap(40 + i, 30 - i, std::uint32_t(i)), Inputs.back(),
+                  {TPictureFormat::Png});
+    }
+  }
+  // equalize and filter:median:5 on the inputs with -j `threads`; the files written.
+  std::map<std::string, TBytes> RunWithThreads(int threads) {
+    const std::string folder = Path("threads" + std::to_string(threads));
+    QStringList args = Args({"run", "-j", std::to_string(threads), "-o", folder});
+    for (const std::string& in : Inputs) args << QString::fromStdString(in);
+    args << QStringLiteral("--") << QStringLiteral("equalize") << QStringLiteral("filter:median:5");
+    const TRun run = RunCli(args);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    return Contents(folder);
+  }
+  std::vector<std::string> Inputs;
+};
+
+TEST_F(CliThreadsTest, EveryThreadCountGivesTheSameBytes) {
+  const std::map<std::string, TBytes> one = RunWithThreads(1);
+  EXPECT_EQ(one.size(), Inputs.size());
+  EXPECT_EQ(RunWithThreads(4), one);
+  EXPECT_EQ(RunWithThreads(16), one);
+}
+
+TEST_F(CliThreadsTest, GnuParallelGivesTheBytesOfJobs) {
+  if (QStandardPaths::findExecutable(QStringLiteral("parallel")).isEmpty())
+    GTEST_SKIP() << "GNU parallel is not installed (Debian package parallel)";
+  const std::string folder = Path("parallel");
+  std::string files;
+  for (const std::string& in : Inputs) files += " '" + in + "'";
+  const TRun run = RunShell("mkdir '" + folder + "' && parallel --will-cite \"$CLI\" run {} '" +
+                            folder + "'/{/} equalize filter:median:5 :::" + files);
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(Contents(folder), RunWithThreads(4));
+}
+
+}  // namespace
