@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include "RowBands.h"
+
 namespace {
 
 using TClock = std::chrono::steady_clock;
@@ -141,6 +143,8 @@ int RunJobs(const TCommand& command, std::FILE* messages) {
       progress.Done(failure);
     }
   };
+  // Pictures side by side fill the cores; an operation's own row bands would only crowd them.
+  if (command.Threads > 1) SetThreadCount(1);
   std::vector<std::jthread> threads;
   for (unsigned t = 1; t < command.Threads; ++t) threads.emplace_back(work);
   work();
