@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QStringList>
@@ -23,6 +24,14 @@ QString OpenPictureFilter() {
   for (const QByteArray& format : QImageReader::supportedImageFormats())
     patterns << QStringLiteral("*.") + QString::fromLatin1(format);
   return QStringLiteral("图片文件 (%1);;所有文件 (*)").arg(patterns.join(u' '));
+}
+
+// True when `kept` is a dialog of `owner` already; otherwise makes a new one there.
+bool KeptFor(QPointer<QFileDialog>& kept, QWidget* owner) {
+  if (kept && kept->parentWidget() == owner) return true;
+  delete kept;
+  kept = new QFileDialog(owner);
+  return false;
 }
 
 std::optional<QString> RunFileDialog(QFileDialog& dialog) {
@@ -70,20 +79,26 @@ void TQtDialogs::ShowError(const QString& text) {
 }
 
 std::optional<QString> TQtDialogs::OpenPictureFileName(QWidget* owner) {
-  QFileDialog dialog(owner);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilter(OpenPictureFilter());
-  return RunFileDialog(dialog);
+  if (!KeptFor(FOpenDialog, owner)) {
+    FOpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    FOpenDialog->setFileMode(QFileDialog::ExistingFile);
+    FOpenDialog->setNameFilter(OpenPictureFilter());
+  }
+  const std::optional<QString> path = RunFileDialog(*FOpenDialog);
+  if (path) FOpenDialog->setDirectory(QFileInfo(*path).absolutePath());  // also for a typed path
+  return path;
 }
 
 std::optional<QString> TQtDialogs::SavePictureFileName(QWidget* owner) {
-  QFileDialog dialog(owner);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilter(QStringLiteral("位图文件 (*.bmp);;所有文件 (*)"));
-  dialog.setDefaultSuffix(QStringLiteral("bmp"));
-  return RunFileDialog(dialog);
+  if (!KeptFor(FSaveDialog, owner)) {
+    FSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    FSaveDialog->setFileMode(QFileDialog::AnyFile);
+    FSaveDialog->setNameFilter(QStringLiteral("位图文件 (*.bmp);;所有文件 (*)"));
+    FSaveDialog->setDefaultSuffix(QStringLiteral("bmp"));
+  }
+  const std::optional<QString> path = RunFileDialog(*FSaveDialog);
+  if (path) FSaveDialog->selectFile(*path);  // the next save starts from this one
+  return path;
 }
 
 bool TQtDialogs::ExecModal(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QPointer>
+
 #include "Dialogs.h"
+
+class QFileDialog;
 
 // IDialogs on Qt's message boxes and file dialogs.
 class TQtDialogs : public IDialogs {
@@ -12,4 +16,11 @@ public:
   std::optional<QString> OpenPictureFileName(QWidget* owner) override;
   std::optional<QString> SavePictureFileName(QWidget* owner) override;
   bool ExecModal(QDialog& dialog) override;
+
+private:
+  // One open and one save dialog, made at first use and kept (owned by their owner window), so
+  // each opens where the last one ended: the open dialog in its folder, the save dialog, which
+  // every page save and the histogram save share, in its folder with the last file name.
+  QPointer<QFileDialog> FOpenDialog;
+  QPointer<QFileDialog> FSaveDialog;
 };
