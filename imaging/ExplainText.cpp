@@ -54,6 +54,13 @@ std::string Joined(const std::vector<std::string>& parts, std::string_view separ
   return text;
 }
 
+// Each line of `text` two spaces in.
+std::string Indented(const std::string& text) {
+  std::string indented = "  ";
+  for (const char c : text) indented += c == '\n' ? std::string("\n  ") : std::string(1, c);
+  return indented;
+}
+
 bool Shown(std::optional<int> channel, int c) { return !channel || *channel == c; }
 
 struct TDescribe {
@@ -65,14 +72,14 @@ struct TDescribe {
   void operator()(const TGrayPixel& p) {
     Line(Format("灰度变换：源图中同一位置的像素 B G R = %d %d %d", p.Source.Blue, p.Source.Green,
                 p.Source.Red));
-    Line("  " + DescribeGrayLevel(p.Source));
+    Line(Indented(DescribeGrayLevel(p.Source)));
     Line(Format("  灰度 %d 写入蓝、绿、红三个通道", p.Source.Gray));
   }
 
   void operator()(const TEqualizePixel& p) {
     const int g = p.Input.Gray;
     Line("直方图均衡：输入页中同一位置的像素");
-    Line("  " + DescribeGrayLevel(p.Input));
+    Line(Indented(DescribeGrayLevel(p.Input)));
     Line(Format("  count[%d] = %d，像素总数 %d", g, p.Count, p.Total));
     Line(Format("  累计比例 cumulative[%d] = %.9g（单精度，逐级累加 count[i] / %d，i ≤ %d）", g,
                 double(p.Cumulative), p.Total, g));
@@ -85,7 +92,7 @@ struct TDescribe {
     const TStretchEntry& e = p.Entry;
     const int g = e.Level;
     Line(Format("线性拉伸：(R1,S1) = (%d,%d)，(R2,S2) = (%d,%d)", s.R1, s.S1, s.R2, s.S2));
-    Line("  " + DescribeGrayLevel(p.Input));
+    Line(Indented(DescribeGrayLevel(p.Input)));
     if (e.Run == 1 && e.Divisor == 0) {
       Line(Format("  第 1 段（g ≤ R1 = %d）：R1 为 0，项为 0", s.R1));
     } else if (e.Run == 1) {
@@ -182,10 +189,9 @@ struct TDescribe {
 }  // namespace
 
 std::string DescribeGrayLevel(const TGrayLevelSum& level) {
-  return Format(
-      "GrayLevel = (R·9798 + G·19235 + B·3735) >> 15 = (%d·9798 + %d·19235 + "
-      "%d·3735) >> 15 = %d >> 15 = %d",
-      level.Red, level.Green, level.Blue, level.Sum, level.Gray);
+  return Format("GrayLevel = (R·9798 + G·19235 + B·3735) >> 15\n"
+                "  = (%d·9798 + %d·19235 + %d·3735) >> 15 = %d >> 15 = %d",
+                level.Red, level.Green, level.Blue, level.Sum, level.Gray);
 }
 
 std::string StepTitle(const TStep& step) {

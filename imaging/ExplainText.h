@@ -8,7 +8,8 @@
 
 #include "Explain.h"
 
-// "GrayLevel = (R·9798 + G·19235 + B·3735) >> 15 = (10·9798 + ...) >> 15 = 595730 >> 15 = 18"
+// "GrayLevel = (R·9798 + G·19235 + B·3735) >> 15", then on a line of its own the same with
+// the pixel's values: "  = (10·9798 + 20·19235 + 30·3735) >> 15 = 594730 >> 15 = 18"
 std::string DescribeGrayLevel(const TGrayLevelSum& level);
 
 // The step in a few words: "灰度变换", "线性拉伸 (100,50) (200,220)", "中值滤波 3×3", ...

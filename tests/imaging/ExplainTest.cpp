@@ -179,8 +179,8 @@ TEST(ExplainText, GrayLevelFormulaFilledIn) {
     return b;
   }();
   EXPECT_EQ(DescribeGrayLevel(GrayLevelSumAt(pixel, 0, 0)),
-            "GrayLevel = (R·9798 + G·19235 + B·3735) >> 15 = (10·9798 + 20·19235 + 30·3735) "
-            ">> 15 = 594730 >> 15 = 18");
+            "GrayLevel = (R·9798 + G·19235 + B·3735) >> 15\n"
+            "  = (10·9798 + 20·19235 + 30·3735) >> 15 = 594730 >> 15 = 18");
 }
 
 TEST(ExplainText, OneChannelShowsOnlyThatChannel) {

@@ -46,8 +46,10 @@ TInspectorWindow::TInspectorWindow(QWidget* owner)
   layout->addWidget(FText);
   resize(620, 520);
 
-  for (QPushButton* button : {FBack, FForward, FFollow}) button->setFocusPolicy(Qt::NoFocus);
-  FText->setFocusPolicy(Qt::NoFocus);  // the window keeps the arrow keys
+  // The window itself keeps the arrow keys: they nudge the pixel.
+  for (QWidget* widget : std::initializer_list<QWidget*>{FBack, FForward, FFollow, FChannel, FText})
+    widget->setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::StrongFocus);
   connect(FBack, &QPushButton::clicked, this, [this] { Guarded([this] { StepBack(); }); });
   connect(FForward, &QPushButton::clicked, this, [this] { Guarded([this] { StepForward(); }); });
   connect(FFollow, &QPushButton::clicked, this, [this] {
