@@ -189,9 +189,10 @@ struct TDescribe {
 }  // namespace
 
 std::string DescribeGrayLevel(const TGrayLevelSum& level) {
-  return Format("GrayLevel = (R·9798 + G·19235 + B·3735) >> 15\n"
-                "  = (%d·9798 + %d·19235 + %d·3735) >> 15 = %d >> 15 = %d",
-                level.Red, level.Green, level.Blue, level.Sum, level.Gray);
+  return Format(
+      "GrayLevel = (R·9798 + G·19235 + B·3735) >> 15\n"
+      "  = (%d·9798 + %d·19235 + %d·3735) >> 15 = %d >> 15 = %d",
+      level.Red, level.Green, level.Blue, level.Sum, level.Gray);
 }
 
 std::string StepTitle(const TStep& step) {

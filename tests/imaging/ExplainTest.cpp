@@ -40,9 +40,9 @@ std::vector<TExplainCase> ExplainCases() {
       for (TFilterType type : {TFilterType::Blur, TFilterType::Median}) {
         const bool allZero = ConvolveDivisor(named.Matrix).Divisor == 0;
         if (allZero && type != TFilterType::Median) continue;  // refused: no page
-        cases.push_back({kind + " " + (type == TFilterType::Median ? "median " : "weighted ") +
-                             named.Name,
-                         TFilterStep{type, named.Matrix}});
+        cases.push_back(
+            {kind + " " + (type == TFilterType::Median ? "median " : "weighted ") + named.Name,
+             TFilterStep{type, named.Matrix}});
       }
   };
   filters("template", FilterTemplates());
@@ -129,40 +129,75 @@ TEST(ExplainText, WorkedPixels) {
     std::vector<std::string> Parts;
   };
   const std::vector<TWorked> worked = {
-      {"wrapped negative quotient", Around({0, 0, 0, 0, 0, 26, 0, 0, 0}),
-       TFilterStep{TFilterType::Blur, MatrixOf(3, {0, -1, 0, -1, 4, -1, 0, -1, 0})}, 1, 1,
+      {"wrapped negative quotient",
+       Around({0, 0, 0, 0, 0, 26, 0, 0, 0}),
+       TFilterStep{TFilterType::Blur, MatrixOf(3, {0, -1, 0, -1, 4, -1, 0, -1, 0})},
+       1,
+       1,
        {"除数 = n·n = 9，因为有负权值", "-26 / 9 = -2（向零截断） → 254（取低 8 位）"}},
-      {"sharpen divides by 9", Around({9, 9, 9, 9, 9, 9, 9, 9, 9}),
-       TFilterStep{TFilterType::Smooth, MatrixOf(3, {0, -1, 0, -1, 5, -1, 0, -1, 0})}, 1, 1,
+      {"sharpen divides by 9",
+       Around({9, 9, 9, 9, 9, 9, 9, 9, 9}),
+       TFilterStep{TFilterType::Smooth, MatrixOf(3, {0, -1, 0, -1, 5, -1, 0, -1, 0})},
+       1,
+       1,
        {"除数 = n·n = 9，因为有负权值（权值之和为 1）", "9 / 9 = 1（向零截断）\n"}},
-      {"smooth sum of weights", Around({16, 16, 16, 16, 16, 16, 16, 16, 16}),
-       TFilterStep{TFilterType::Smooth, *PresetMatrix(PresetTypeSmooth, 3)}, 1, 1,
+      {"smooth sum of weights",
+       Around({16, 16, 16, 16, 16, 16, 16, 16, 16}),
+       TFilterStep{TFilterType::Smooth, *PresetMatrix(PresetTypeSmooth, 3)},
+       1,
+       1,
        {"除数 = 权值之和 = 16", "256 / 16 = 16"}},
-      {"border band", Around({1, 2, 3, 4, 5, 6, 7, 8, 9}),
-       TFilterStep{TFilterType::Blur, *PresetMatrix(PresetTypeBlur, 3)}, 0, 2,
+      {"border band",
+       Around({1, 2, 3, 4, 5, 6, 7, 8, 9}),
+       TFilterStep{TFilterType::Blur, *PresetMatrix(PresetTypeBlur, 3)},
+       0,
+       2,
        {"边框带（h = 1）：从源图复制", "x = 1..1，y = 1..1", "结果 B G R = 7 7 7"}},
-      {"median weight 2", Around({200, 200, 200, 200, 200, 200, 200, 200, 200}),
-       TFilterStep{TFilterType::Median, MatrixOf(3, {0, 0, 0, 0, 2, 0, 0, 0, 0})}, 1, 1,
+      {"median weight 2",
+       Around({200, 200, 200, 200, 200, 200, 200, 200, 200}),
+       TFilterStep{TFilterType::Median, MatrixOf(3, {0, 0, 0, 0, 2, 0, 0, 0, 0})},
+       1,
+       1,
        {"(w·v) mod 256：144", "排序：[144]", "→ 144"}},
-      {"median even count", Around({0, 10, 0, 40, 0, 20, 0, 30, 0}),
-       TFilterStep{TFilterType::Median, MatrixOf(3, {0, 1, 0, 1, 0, 1, 0, 1, 0})}, 1, 1,
+      {"median even count",
+       Around({0, 10, 0, 40, 0, 20, 0, 30, 0}),
+       TFilterStep{TFilterType::Median, MatrixOf(3, {0, 1, 0, 1, 0, 1, 0, 1, 0})},
+       1,
+       1,
        {"排序：10 20 [30] 40", "第 k/2 = 4/2 = 2 项"}},
-      {"median all zero", Around({0, 0, 0, 0, 77, 0, 0, 0, 0}),
-       TFilterStep{TFilterType::Median, MatrixOf(3, {0, 0, 0, 0, 0, 0, 0, 0, 0})}, 1, 1,
+      {"median all zero",
+       Around({0, 0, 0, 0, 77, 0, 0, 0, 0}),
+       TFilterStep{TFilterType::Median, MatrixOf(3, {0, 0, 0, 0, 0, 0, 0, 0, 0})},
+       1,
+       1,
        {"不选样本，像素取源图的值", "结果 B G R = 77 77 77"}},
       {"equalize five of six",
        std::make_shared<const TBitmap>(GreyBitmap(3, 2, {100, 100, 100, 100, 100, 200})),
-       TEqualizeStep{}, 0, 0,
+       TEqualizeStep{},
+       0,
+       0,
        {"count[100] = 5，像素总数 6", "cumulative[100] = 0.833333313", "= 212.99999",
         "table[100] = 212"}},
-      {"stretch middle run", Around({150, 0, 0, 0, 0, 0, 0, 0, 0}),
-       TStretchStep{100, 50, 200, 220}, 0, 0,
-       {"第 2 段", "= 50 + (220 - 50)·(150 - 100) / (200 - 100) = 50 + 8500 / 100 = 50 + 85 = 135"}},
-      {"stretch last run after the larger break point", Around({201, 0, 0, 0, 0, 0, 0, 0, 0}),
-       TStretchStep{200, 100, 50, 30}, 0, 0,
-       {"第 3 段（g > R1 = 200 且 g > R2 = 50）", "= 30 + (201 - 50)·(255 - 30) / (255 - 50) = 30 + 33975 / 205 = 30 + 165 = 195",
+      {"stretch middle run",
+       Around({150, 0, 0, 0, 0, 0, 0, 0, 0}),
+       TStretchStep{100, 50, 200, 220},
+       0,
+       0,
+       {"第 2 段",
+        "= 50 + (220 - 50)·(150 - 100) / (200 - 100) = 50 + 8500 / 100 = 50 + 85 = 135"}},
+      {"stretch last run after the larger break point",
+       Around({201, 0, 0, 0, 0, 0, 0, 0, 0}),
+       TStretchStep{200, 100, 50, 30},
+       0,
+       0,
+       {"第 3 段（g > R1 = 200 且 g > R2 = 50）",
+        "= 30 + (201 - 50)·(255 - 30) / (255 - 50) = 30 + 33975 / 205 = 30 + 165 = 195",
         "table[201] = 195"}},
-      {"grey", std::make_shared<const TBitmap>(RandomBitmap(1, 1, 3)), TGrayStep{}, 0, 0,
+      {"grey",
+       std::make_shared<const TBitmap>(RandomBitmap(1, 1, 3)),
+       TGrayStep{},
+       0,
+       0,
        {"写入蓝、绿、红三个通道"}},
   };
   for (const TWorked& w : worked) {
@@ -194,8 +229,8 @@ TEST(ExplainText, OneChannelShowsOnlyThatChannel) {
 TEST(Explainer, RefusesStepsThatMakeNoPage) {
   auto input = std::make_shared<const TBitmap>(RandomBitmap(4, 4, 1));
   EXPECT_THROW(TStepExplainer(input, THistogramStep{}), std::invalid_argument);
-  EXPECT_THROW(TStepExplainer(input, TFilterStep{TFilterType::Blur, MatrixOf(3, {0, 0, 0, 0, 0,
-                                                                                0, 0, 0, 0})}),
+  EXPECT_THROW(TStepExplainer(
+                   input, TFilterStep{TFilterType::Blur, MatrixOf(3, {0, 0, 0, 0, 0, 0, 0, 0, 0})}),
                std::invalid_argument);
 }
 
