@@ -2,6 +2,7 @@
 // TForm1 under the offscreen platform: the operation, the new page, the histogram of it and
 // the window painted, each as a later result of its size (the page before closed, untimed) and
 // as the first (earlier pages left open). Every question is answered by the scripted dialogs.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -159,6 +160,38 @@ void ScrollPhotoPage(benchmark::State& state) {
   }
 }
 
+// A zoom step to `zoom` (0: fit) from the step before it, and a scroll step by a view's width
+// at it, each with the page view repainted: the view scales only what is in sight.
+void ZoomPhotoPage(benchmark::State& state, double zoom) {
+  TImageView* view = Window().form.ImageOfPage(Window().form.ActivePage());
+  const QPointF middle = QRectF(view->viewport()->rect()).center();
+  const auto zoomTo = [&](double factor) {
+    if (factor == 0) view->ZoomToFit();
+    else view->ZoomAbout(factor, middle);
+    view->viewport()->repaint();
+  };
+  const std::vector<double>& steps = TImageView::ZoomSteps();
+  const auto at = std::find(steps.begin(), steps.end(), zoom);
+  const double before = zoom == 0 ? 1 : at == steps.begin() ? *(at + 1) : *(at - 1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    zoomTo(before);
+    state.ResumeTiming();
+    zoomTo(zoom);
+  }
+}
+
+void ScrollZoomedPhotoPage(benchmark::State& state, double zoom) {
+  TImageView* view = Window().form.ImageOfPage(Window().form.ActivePage());
+  view->ZoomAbout(zoom, QRectF(view->viewport()->rect()).center());
+  QScrollBar* across = view->horizontalScrollBar();
+  for (auto _ : state) {
+    across->triggerAction(across->value() < across->maximum() ? QAbstractSlider::SliderPageStepAdd
+                                                              : QAbstractSlider::SliderToMinimum);
+    view->viewport()->repaint();
+  }
+}
+
 QtMessageHandler StandardMessages = nullptr;
 
 // The offscreen platform says so for every modal dialog; nothing else is dropped.
@@ -205,6 +238,22 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("scroll a 24 MP page by a view's width", ScrollPhotoPage)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
+
+  benchmark::RegisterBenchmark("zoom a 24 MP page to fit", ZoomPhotoPage, 0.0)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  for (double zoom : TImageView::ZoomSteps()) {
+    const std::string factor = TImageView::ZoomText(zoom).toStdString();
+    benchmark::RegisterBenchmark(("zoom a 24 MP page to " + factor).c_str(), ZoomPhotoPage, zoom)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    // Below 1/16 the photo fits across the view: nothing to scroll.
+    if (zoom >= 1.0 / 16)
+      benchmark::RegisterBenchmark(("scroll a 24 MP page at " + factor).c_str(),
+                                   ScrollZoomedPhotoPage, zoom)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+  }
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

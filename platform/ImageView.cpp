@@ -1,65 +1,190 @@
 #include "ImageView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QHelpEvent>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 
-#include "BitmapImage.h"
+#include "ScaledView.h"
 
 namespace {
 
-// "X = x, Y = y", then "R = .., G = .., B = ..", then "灰度 = " and GrayLevel, one a line.
-QString PixelTip(const TBitmap& bitmap, int x, int y) {
-  const std::uint8_t* p = bitmap.ScanLine(y) + 3 * x;
-  return QStringLiteral("X = %1, Y = %2\nR = %3, G = %4, B = %5\n灰度 = %6")
-      .arg(x)
-      .arg(y)
-      .arg(p[2])
-      .arg(p[1])
-      .arg(p[0])
-      .arg(GrayLevelOf(p));
+constexpr double FirstGridZoom = 8;
+constexpr double FirstValueZoom = 32;
+constexpr int WheelStep = 120;  // one notch of a mouse wheel, in eighths of a degree
+
+bool IsGrey(const TBitmap& bitmap) {
+  const std::uint8_t* p = bitmap.Bits();
+  const std::uint8_t* end = p + bitmap.ByteCount();
+  for (; p != end; p += 3)
+    if (p[0] != p[1] || p[1] != p[2]) return false;
+  return true;
 }
 
-// The picture at its own size inside the scroll area, so a widget point is a pixel position.
+// WCAG's relative luminance of an sRGB colour.
+double Luminance(int red, int green, int blue) {
+  const auto linear = [](int v) {
+    const double c = v / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(red) + 0.7152 * linear(green) + 0.0722 * linear(blue);
+}
+
+// Black or white, whichever stands out more on the colour.
+QColor TextColourOn(int red, int green, int blue) {
+  return Luminance(red, green, blue) > 0.179 ? Qt::black : Qt::white;
+}
+
+}  // namespace
+
+// The picture at its scaled size inside the scroll area: a widget point is a scaled pixel.
 class TPictureCanvas : public QWidget {
 public:
-  explicit TPictureCanvas(TImageView* view) : FView(view) {}
+  explicit TPictureCanvas(TImageView* view) : QWidget(view), FView(view) {
+    setAttribute(Qt::WA_OpaquePaintEvent);  // every exposed pixel is painted
+  }
+
+  // The first scaled column (row) that shows picture column (row) `line`.
+  int ScaledStart(int line, int size, int scaled) const {
+    return int((std::int64_t(line) * scaled + size - 1) / size);
+  }
+  QRect ScaledRect(QPoint pixel) const {
+    const TBitmap& picture = FView->Picture();
+    const int left = ScaledStart(pixel.x(), picture.Width(), width());
+    const int top = ScaledStart(pixel.y(), picture.Height(), height());
+    return QRect(QPoint(left, top),
+                 QPoint(ScaledStart(pixel.x() + 1, picture.Width(), width()) - 1,
+                        ScaledStart(pixel.y() + 1, picture.Height(), height()) - 1));
+  }
+  std::optional<QPoint> PixelAt(QPoint at) const {
+    const TBitmap& picture = FView->Picture();
+    if (picture.Empty() || !rect().contains(at)) return std::nullopt;
+    return QPoint(ScaledSpan(at.x(), picture.Width(), width()).First,
+                  ScaledSpan(at.y(), picture.Height(), height()).First);
+  }
 
 protected:
   void paintEvent(QPaintEvent* event) override {
     const TBitmap& picture = FView->Picture();
-    if (picture.Empty()) return;
-    // Wrapped, not copied; the raster engine converts only the exposed part.
-    const QImage shown = WrapAsQImage(picture);
+    const QRect exposed = event->rect() & rect();
+    if (picture.Empty() || exposed.isEmpty()) return;
+    QImage part(exposed.size(), QImage::Format_RGB32);
+    ScalePart(picture,
+              {width(), height(), exposed.x(), exposed.y(), exposed.width(), exposed.height()},
+              reinterpret_cast<std::uint32_t*>(part.bits()), part.bytesPerLine() / 4);
     QPainter painter(this);
-    painter.drawImage(event->rect().topLeft(), shown, event->rect());
+    painter.drawImage(exposed.topLeft(), part);
+    const double zoom = double(width()) / picture.Width();
+    if (zoom >= FirstGridZoom) PaintGrid(painter, exposed);
+    if (zoom >= FirstValueZoom) PaintValues(painter, exposed);
   }
 
   bool event(QEvent* event) override {
-    if (event->type() != QEvent::ToolTip || !FView->PixelTips()) return QWidget::event(event);
-    const auto* help = static_cast<QHelpEvent*>(event);
-    const QPoint pixel = help->pos();
-    const TBitmap& picture = FView->Picture();
-    if (pixel.x() < 0 || pixel.y() < 0 || pixel.x() >= picture.Width() ||
-        pixel.y() >= picture.Height()) {
-      QToolTip::hideText();
+    if (event->type() == QEvent::ToolTip && FView->PageView()) {
+      ShowPixelTip(static_cast<QHelpEvent*>(event));
       return true;
     }
-    // Tied to this one pixel: moving on brings the next pixel's tip.
-    QToolTip::showText(help->globalPos(), PixelTip(picture, pixel.x(), pixel.y()), this,
-                       QRect(pixel, QSize(1, 1)));
-    return true;
+    return QWidget::event(event);
+  }
+
+  void mouseMoveEvent(QMouseEvent* event) override {
+    const std::optional<QPoint> pixel = PixelAt(event->position().toPoint());
+    if (FView->PageView() && pixel) emit FView->PixelHovered(*pixel);
+    event->ignore();
+  }
+  // Over the picture the wheel comes here first; what it does not zoom scrolls the view.
+  void wheelEvent(QWheelEvent* event) override {
+    if (!FView->WheelZoom(event, mapTo(FView->viewport(), event->position()))) event->ignore();
+  }
+  void leaveEvent(QEvent*) override {
+    if (FView->PageView()) emit FView->HoverLeft();
+  }
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    const std::optional<QPoint> pixel = PixelAt(event->pos());
+    if (!FView->PageView() || !pixel) return event->ignore();
+    emit FView->PixelMenuRequested(*pixel, event->globalPos());
   }
 
 private:
+  // The picture pixels whose scaled rectangles meet `area`.
+  QRect PixelsIn(QRect area) const {
+    return QRect(*PixelAt(area.topLeft()), *PixelAt(area.bottomRight()));
+  }
+
+  // A line along the first scaled column and row of every pixel, grey and half clear, so it
+  // shows on dark and light pixels alike.
+  void PaintGrid(QPainter& painter, QRect exposed) const {
+    const QRect pixels = PixelsIn(exposed);
+    const QColor line(128, 128, 128, 128);
+    for (int x = pixels.left(); x <= pixels.right(); ++x)
+      painter.fillRect(ScaledRect({x, 0}).left(), exposed.top(), 1, exposed.height(), line);
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+      painter.fillRect(exposed.left(), ScaledRect({0, y}).top(), exposed.width(), 1, line);
+  }
+
+  // The grey level of a grey picture's pixel, else its red, green and blue, one a line,
+  // centred in the pixel in black or white, whichever reads on it.
+  void PaintValues(QPainter& painter, QRect exposed) {
+    const TBitmap& picture = FView->Picture();
+    if (!FView->FGreyPicture) FView->FGreyPicture = IsGrey(picture);
+    const bool grey = *FView->FGreyPicture;
+    const QRect pixels = PixelsIn(exposed);
+    const int cell = ScaledRect(pixels.topLeft()).width();
+    QFont font = painter.font();
+    font.setPixelSize(std::max(1, cell / 4));
+    painter.setFont(font);
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+      for (int x = pixels.left(); x <= pixels.right(); ++x) {
+        const std::uint8_t* p = picture.ScanLine(y) + 3 * x;
+        painter.setPen(TextColourOn(p[2], p[1], p[0]));
+        const QRect box = ScaledRect({x, y});
+        if (grey) {
+          painter.drawText(box, Qt::AlignCenter, QString::number(p[0]));
+          continue;
+        }
+        const int third = box.height() / 3;
+        for (int channel = 0; channel < 3; ++channel)
+          painter.drawText(QRect(box.left(), box.top() + (box.height() - 3 * third) / 2 +
+                                                 channel * third,
+                                 box.width(), third),
+                           Qt::AlignCenter, QString::number(p[2 - channel]));
+      }
+  }
+
+  // Position, red, green, blue and GrayLevel, one a line; the zoom factor when not 1:1.
+  void ShowPixelTip(QHelpEvent* help) {
+    const std::optional<QPoint> pixel = PixelAt(help->pos());
+    if (!pixel) {
+      QToolTip::hideText();
+      return;
+    }
+    const std::uint8_t* p = FView->Picture().ScanLine(pixel->y()) + 3 * pixel->x();
+    QString tip = QStringLiteral("X = %1, Y = %2\nR = %3, G = %4, B = %5\n灰度 = %6")
+                      .arg(pixel->x())
+                      .arg(pixel->y())
+                      .arg(p[2])
+                      .arg(p[1])
+                      .arg(p[0])
+                      .arg(GrayLevelOf(p));
+    if (FView->Zoom() != 1) tip += QStringLiteral("\n缩放 = ") + TImageView::ZoomText(FView->Zoom());
+    // Tied to this one pixel: moving on brings the next pixel's tip.
+    QToolTip::showText(help->globalPos(), tip, this, ScaledRect(*pixel));
+  }
+
   TImageView* FView;
 };
 
-}  // namespace
-
-TImageView::TImageView(QWidget* parent) : QScrollArea(parent) {
+TImageView::TImageView(QWidget* parent)
+    : QScrollArea(parent),
+      FPicture(std::make_shared<const TBitmap>()),
+      FZoomLabel(new QLabel(this)),
+      FZoomLabelTimer(new QTimer(this)) {
   // Only the picture is drawn; around it the parent's background shows, as before scrolling.
   setFrameShape(QFrame::NoFrame);
   viewport()->setAutoFillBackground(false);
@@ -68,26 +193,228 @@ TImageView::TImageView(QWidget* parent) : QScrollArea(parent) {
   setWidget(new TPictureCanvas(this));
   widget()->resize(0, 0);
 
-  for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
-    connect(bar, &QScrollBar::rangeChanged, this, &TImageView::CentreWhileUntouched);
-    connect(bar, &QScrollBar::actionTriggered, this, [this] { FUntouched = false; });
-  }
-}
+  // The zoom factor, for a moment after it changes, dark on light whatever the theme.
+  QPalette labelColours = FZoomLabel->palette();
+  labelColours.setColor(QPalette::Window, QColor(255, 255, 225));
+  labelColours.setColor(QPalette::WindowText, Qt::black);
+  FZoomLabel->setPalette(labelColours);
+  FZoomLabel->setAutoFillBackground(true);
+  FZoomLabel->setMargin(2);
+  FZoomLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+  FZoomLabel->hide();
+  FZoomLabelTimer->setSingleShot(true);
+  FZoomLabelTimer->setInterval(1200);
+  connect(FZoomLabelTimer, &QTimer::timeout, FZoomLabel, &QWidget::hide);
 
-void TImageView::SetPicture(std::shared_ptr<const TBitmap> picture) {
-  FPicture = std::move(picture);
-  FUntouched = true;
-  widget()->resize(FPicture->Width(), FPicture->Height());
-  CentreWhileUntouched();
-  widget()->update();
+  for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+    connect(bar, &QScrollBar::rangeChanged, this, &TImageView::PlaceRegion);
+    connect(bar, &QScrollBar::valueChanged, this, [this] {
+      if (!FPlacing) TakeRegion();
+    });
+  }
+  JoinRegion(std::make_shared<TViewRegion>());
 }
 
 void TImageView::SetPicture(TBitmap picture) {
   SetPicture(std::make_shared<const TBitmap>(std::move(picture)));
 }
 
-void TImageView::CentreWhileUntouched() {
-  if (!FUntouched) return;
-  for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
-    bar->setValue((bar->minimum() + bar->maximum()) / 2);
+void TImageView::SetPicture(std::shared_ptr<const TBitmap> picture) {
+  FPicture = std::move(picture);
+  FGreyPicture.reset();
+  ApplyRegion();
+  widget()->update();
+}
+
+void TImageView::SetPageView(bool on) {
+  FPageView = on;
+  widget()->setMouseTracking(on);
+}
+
+const std::vector<double>& TImageView::ZoomSteps() {
+  static const std::vector<double> steps = {
+      1.0 / 32, 1.0 / 24, 1.0 / 16, 1.0 / 12, 1.0 / 8, 1.0 / 6, 1.0 / 4, 1.0 / 3, 1.0 / 2, 1, 2,
+      3,        4,        6,        8,        12,       16,      24,      32,      48,      64};
+  return steps;
+}
+
+QString TImageView::ZoomText(double zoom) {
+  const double percent = zoom * 100;
+  return (percent >= 10 ? QString::number(qRound(percent)) : QString::number(percent, 'f', 1)) +
+         QLatin1Char('%');
+}
+
+std::optional<double> TImageView::NextZoomStep(double zoom, bool in) {
+  const std::vector<double>& steps = ZoomSteps();
+  if (in) {
+    const auto next = std::upper_bound(steps.begin(), steps.end(), zoom * (1 + 1e-9));
+    if (next != steps.end()) return *next;
+  } else {
+    const auto next = std::lower_bound(steps.begin(), steps.end(), zoom * (1 - 1e-9));
+    if (next != steps.begin()) return *(next - 1);
+  }
+  return std::nullopt;
+}
+
+void TImageView::ZoomIn() {
+  if (const std::optional<double> zoom = NextZoomStep(Zoom(), true)) ZoomTo(*zoom, std::nullopt);
+}
+
+void TImageView::ZoomOut() {
+  if (const std::optional<double> zoom = NextZoomStep(Zoom(), false)) ZoomTo(*zoom, std::nullopt);
+}
+
+void TImageView::ZoomActualSize() { ZoomTo(1, std::nullopt); }
+
+void TImageView::ZoomAbout(double zoom, QPointF anchor) { ZoomTo(zoom, anchor); }
+
+void TImageView::ZoomTo(double zoom, std::optional<QPointF> anchor) {
+  zoom = std::min(zoom, ZoomLimit());
+  if (Picture().Empty() || zoom == Zoom()) return;
+  TViewRegion& region = *FRegion;
+  // About the middle the centre stays; about another point that point stays.
+  if (anchor) {
+    const QPointF canvas = *anchor - QPointF(widget()->pos());
+    const QPointF picture(canvas.x() * Picture().Width() / widget()->width(),
+                          canvas.y() * Picture().Height() / widget()->height());
+    const QSize scaled = ScaledSize(zoom);
+    const QPointF offset = QRectF(viewport()->rect()).center() - *anchor;
+    region.Centre = picture + QPointF(offset.x() * Picture().Width() / scaled.width(),
+                                      offset.y() * Picture().Height() / scaled.height());
+    region.Centred = false;
+  } else if (!region.Centred) {
+    region.Centre = CentreShown();
+  }
+  region.Zoom = zoom;
+  ApplyRegion();
+  if (!region.Centred) region.Centre = CentreShown();  // as far as the edges let it go
+  emit region.Changed(this);
+}
+
+void TImageView::ZoomToFit() {
+  if (Picture().Empty()) return;
+  const QSize room = maximumViewportSize();
+  FRegion->Zoom = std::min({double(room.width()) / Picture().Width(),
+                            double(room.height()) / Picture().Height(), ZoomLimit()});
+  FRegion->Centred = true;
+  emit FRegion->Changed(nullptr);
+}
+
+void TImageView::ShowFromStart() {
+  FRegion->Zoom = 1;
+  FRegion->Centred = true;
+  emit FRegion->Changed(nullptr);
+}
+
+void TImageView::ShareRegionWith(const TImageView& other) { JoinRegion(other.FRegion); }
+
+void TImageView::JoinRegion(std::shared_ptr<TViewRegion> region) {
+  disconnect(FRegionConnection);
+  FRegion = std::move(region);
+  FRegionConnection = connect(FRegion.get(), &TViewRegion::Changed, this, [this](const QObject* by) {
+    if (by != this) ApplyRegion();
+  });
+  ApplyRegion();
+}
+
+std::optional<QPoint> TImageView::PixelAt(QPoint at) const {
+  return static_cast<const TPictureCanvas*>(widget())->PixelAt(at - widget()->pos());
+}
+
+// The largest step whose canvas Qt can still size.
+double TImageView::ZoomLimit() const {
+  const int side = std::max({Picture().Width(), Picture().Height(), 1});
+  return std::min(ZoomSteps().back(), double(QWIDGETSIZE_MAX) / side);
+}
+
+QSize TImageView::ScaledSize(double zoom) const {
+  if (Picture().Empty()) return QSize(0, 0);
+  const auto scaled = [zoom](int size) { return std::max(1, int(std::floor(size * zoom + 0.5))); };
+  return QSize(scaled(Picture().Width()), scaled(Picture().Height()));
+}
+
+void TImageView::ApplyRegion() {
+  const double zoom = std::min(FRegion->Zoom, ZoomLimit());
+  const bool wasPlacing = std::exchange(FPlacing, true);
+  widget()->resize(ScaledSize(zoom));
+  FPlacing = wasPlacing;
+  PlaceRegion();
+  if (zoom != FShownZoom) {
+    FShownZoom = zoom;
+    ShowZoomFactor();
+  }
+}
+
+void TImageView::PlaceRegion() {
+  const bool wasPlacing = std::exchange(FPlacing, true);
+  QScrollBar* across = horizontalScrollBar();
+  QScrollBar* down = verticalScrollBar();
+  if (FRegion->Centred) {
+    for (QScrollBar* bar : {across, down}) bar->setValue((bar->minimum() + bar->maximum()) / 2);
+  } else if (!Picture().Empty()) {
+    const QSizeF scale(double(widget()->width()) / Picture().Width(),
+                       double(widget()->height()) / Picture().Height());
+    across->setValue(int(std::floor(FRegion->Centre.x() * scale.width() -
+                                    viewport()->width() / 2.0 + 0.5)));
+    down->setValue(int(std::floor(FRegion->Centre.y() * scale.height() -
+                                  viewport()->height() / 2.0 + 0.5)));
+  }
+  FPlacing = wasPlacing;
+}
+
+QPointF TImageView::CentreShown() const {
+  const TBitmap& picture = Picture();
+  const auto centre = [](const QScrollBar* bar, int view, int size, int scaled) {
+    if (bar->maximum() <= bar->minimum()) return size / 2.0;
+    return (bar->value() + view / 2.0) * size / scaled;
+  };
+  return QPointF(centre(horizontalScrollBar(), viewport()->width(), picture.Width(),
+                        widget()->width()),
+                 centre(verticalScrollBar(), viewport()->height(), picture.Height(),
+                        widget()->height()));
+}
+
+void TImageView::TakeRegion() {
+  if (Picture().Empty()) return;
+  FRegion->Centre = CentreShown();
+  FRegion->Centred = false;
+  emit FRegion->Changed(this);
+}
+
+void TImageView::ShowZoomFactor() {
+  if (!FPageView || !isVisible()) return;
+  FZoomLabel->setText(ZoomText(FShownZoom));
+  FZoomLabel->adjustSize();
+  FZoomLabel->move(viewport()->geometry().topLeft() + QPoint(4, 4));
+  FZoomLabel->raise();
+  FZoomLabel->show();
+  FZoomLabelTimer->start();
+}
+
+void TImageView::wheelEvent(QWheelEvent* event) {
+  if (!WheelZoom(event, event->position())) QScrollArea::wheelEvent(event);
+}
+
+bool TImageView::WheelZoom(QWheelEvent* event, QPointF at) {
+  if (!FPageView || !(event->modifiers() & Qt::ControlModifier)) return false;
+  FWheelRest += event->angleDelta().y();
+  for (; std::abs(FWheelRest) >= WheelStep; FWheelRest -= FWheelRest > 0 ? WheelStep : -WheelStep)
+    if (const std::optional<double> zoom = NextZoomStep(Zoom(), FWheelRest > 0)) ZoomTo(*zoom, at);
+  event->accept();
+  return true;
+}
+
+void TImageView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (FPageView && event->button() == Qt::MiddleButton) return ZoomToFit();
+  QScrollArea::mouseDoubleClickEvent(event);
+}
+
+void TImageView::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  PlaceRegion();
+}
+
+void TImageView::showEvent(QShowEvent* event) {
+  QScrollArea::showEvent(event);
+  ApplyRegion();
 }

@@ -243,4 +243,35 @@ TBitmap Median(const TBitmap& source, const TMatrix<int>& M) {
   return out.Result();
 }
 
+namespace {
+
+// Whether picture line `line` (of `size`) is shown by scaled line `at` (of `scaled`): reduced,
+// the lines from floor(at * size / scaled) up to the next scaled line's; magnified, that one.
+bool Shows(int at, int line, int size, int scaled) {
+  const long long first = (long long)at * size / scaled;
+  if (scaled >= size) return line == first;
+  return first <= line && line < (long long)(at + 1) * size / scaled;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> ScalePart(const TBitmap& picture, const TScaledPart& part) {
+  std::vector<std::uint32_t> out;
+  for (int y = part.Top; y < part.Top + part.Height; ++y)
+    for (int x = part.Left; x < part.Left + part.Width; ++x) {
+      long long red = 0, green = 0, blue = 0, count = 0;
+      for (int r = 0; r < picture.Height(); ++r) {
+        if (!Shows(y, r, picture.Height(), part.ScaledHeight)) continue;
+        for (int c = 0; c < picture.Width(); ++c) {
+          if (!Shows(x, c, picture.Width(), part.ScaledWidth)) continue;
+          red += Red(picture, c, r), green += Green(picture, c, r), blue += Blue(picture, c, r);
+          ++count;
+        }
+      }
+      const auto mean = [count](long long sum) { return std::uint32_t((2 * sum + count) / (2 * count)); };
+      out.push_back(0xff000000u | mean(red) << 16 | mean(green) << 8 | mean(blue));
+    }
+  return out;
+}
+
 }  // namespace Ref

@@ -11,6 +11,7 @@
 #include "GrayTable.h"
 #include "Histogram.h"
 #include "Matrix.h"
+#include "ScaledView.h"
 
 namespace Ref {
 
@@ -48,5 +49,9 @@ std::optional<TBitmap> Convolve(const TBitmap& source, const TMatrix<int>& matri
 
 // The median filter with sample lists of 100 bytes and a bubble sort.
 TBitmap Median(const TBitmap& source, const TMatrix<int>& matrix);
+
+// The scaled part as 0xffRRGGBB words, row by row: each scaled pixel the rounded mean of every
+// picture pixel whose column and row it covers, found by testing every column and row.
+std::vector<std::uint32_t> ScalePart(const TBitmap& picture, const TScaledPart& part);
 
 }  // namespace Ref

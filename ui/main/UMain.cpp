@@ -56,7 +56,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
   }
   Dock(FSections[0].Content, TAlign::Client);
 
-  ui->ImageSource->SetPixelTips(true);
+  ui->ImageSource->SetPageView(true);
   setAcceptDrops(true);
   ConnectHandlers();
   ConnectShortcuts();
@@ -97,7 +97,8 @@ void TForm1::ConnectHandlers() {
 }
 
 // The standard keys of the file commands do what their buttons do, and only while the button
-// can be pressed; the Quit keys ask to close the window, with its questions.
+// can be pressed; the zoom keys zoom the pages; the Quit keys ask to close the window, with its
+// questions.
 void TForm1::ConnectShortcuts() {
   const auto pressing = [this](QKeySequence::StandardKey key, QAbstractButton* button) {
     connect(new QShortcut(key, this), &QShortcut::activated, button, &QAbstractButton::click);
@@ -106,6 +107,19 @@ void TForm1::ConnectShortcuts() {
   pressing(QKeySequence::Open, ui->SpeedButtonFileOpen);
   pressing(QKeySequence::Save, ui->SpeedButtonSaveAs);
   pressing(QKeySequence::Close, ui->SpeedButtonClose);
+
+  // The zoom keys work on the active page's view, and with it on every page.
+  const auto zooming = [this](QList<QKeySequence> keys, void (TImageView::*zoom)()) {
+    auto* shortcut = new QShortcut(this);
+    shortcut->setKeys(keys);
+    connect(shortcut, &QShortcut::activated, this,
+            [this, zoom] { (ImageOfPage(ActivePage())->*zoom)(); });
+  };
+  zooming({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+          &TImageView::ZoomIn);
+  zooming({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, &TImageView::ZoomOut);
+  zooming({QKeySequence(Qt::CTRL | Qt::Key_0)}, &TImageView::ZoomActualSize);
+  zooming({QKeySequence(Qt::CTRL | Qt::Key_9)}, &TImageView::ZoomToFit);
 
   QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
   // Some platforms (the offscreen one among them) have no Quit keys of their own.

@@ -76,7 +76,7 @@ void TForm1::AddResultPage(TBitmap bitmap, const QString& operationName, TStep s
   Anchor(panel, AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
   auto* view = new TImageView(panel);
   Dock(view, TAlign::Client);
-  view->SetPixelTips(true);
+  view->SetPageView(true);
   view->SetPicture(record->Picture);
   ExplainPageView(page, view);
 

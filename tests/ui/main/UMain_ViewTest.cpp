@@ -1,0 +1,285 @@
+// The pages' image views as a user looks with them: zoom keys and wheel, fit, square pixels
+// magnified and averaged ones reduced, the pixel grid and the pixel values.
+#include <cmath>
+
+#include <QApplication>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include "MainWindowFixture.h"
+
+namespace {
+
+using namespace window_text;
+
+class ViewTest : public TMainWindowFixture<>, public testing::Test {
+public:
+  void SetUp() override {
+    ASSERT_TRUE(Show());
+    ASSERT_TRUE(Activate());
+  }
+
+  void Key(Qt::Key key) { QTest::keyClick(&form, key, Qt::ControlModifier); }
+
+  // One notch of the wheel (negative: towards the user) at `at` in the view's viewport.
+  void Wheel(TImageView* view, QPoint at, int notches, Qt::KeyboardModifiers modifiers) {
+    QWidget* viewport = view->viewport();
+    QWidget* target = viewport->childAt(at) ? viewport->childAt(at) : viewport;
+    const QPointF local = target->mapFrom(viewport, at);
+    QWheelEvent wheel(local, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+  }
+
+  // The picture pixel painted at viewport point `at` at whole zoom `zoom`, from where the view
+  // puts the scaled picture.
+  static QPoint PixelUnder(TImageView* view, QPoint at, int zoom) {
+    const QPoint inPicture = at - view->widget()->pos();
+    return QPoint(inPicture.x() / zoom, inPicture.y() / zoom);
+  }
+
+  TImageView* View() { return ViewOf(0); }
+  QPoint Middle() { return View()->viewport()->rect().center(); }
+  QImage Painted() { return View()->viewport()->grab().toImage(); }
+};
+
+const double StepsIn[] = {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64};
+const double StepsOut[] = {1.0 / 2, 1.0 / 3, 1.0 / 4,  1.0 / 6,  1.0 / 8,
+                           1.0 / 12, 1.0 / 16, 1.0 / 24, 1.0 / 32};
+
+TEST_F(ViewTest, KeysStepThroughTheFactorsAboutTheMiddle) {
+  SetSource(RandomBitmap(400, 300, 1));
+  const std::optional<QPoint> middle = View()->PixelAt(Middle());
+  ASSERT_TRUE(middle);
+  for (double zoom : StepsIn) {
+    Key(Qt::Key_Plus);
+    EXPECT_EQ(View()->Zoom(), zoom);
+    EXPECT_EQ(PixelUnder(View(), Middle(), int(zoom)), *middle) << zoom;
+  }
+  Key(Qt::Key_Equal);  // the plus key unshifted
+  EXPECT_EQ(View()->Zoom(), 64);
+  Key(Qt::Key_0);
+  EXPECT_EQ(View()->Zoom(), 1);
+  EXPECT_EQ(View()->PixelAt(Middle()), middle);
+  for (double zoom : StepsOut) {
+    Key(Qt::Key_Minus);
+    EXPECT_EQ(View()->Zoom(), zoom);
+  }
+  Key(Qt::Key_Minus);
+  EXPECT_EQ(View()->Zoom(), 1.0 / 32);
+  Key(Qt::Key_0);
+  EXPECT_EQ(View()->Zoom(), 1);
+}
+
+TEST_F(ViewTest, BackToOneToOneIsTheStartExactly) {
+  SetSource(RandomBitmap(500, 700, 2));
+  QScrollBar* across = View()->horizontalScrollBar();
+  QScrollBar* down = View()->verticalScrollBar();
+  const QPoint start(across->value(), down->value());
+  Key(Qt::Key_Plus);
+  Key(Qt::Key_Plus);
+  Key(Qt::Key_0);
+  EXPECT_EQ(QPoint(across->value(), down->value()), start);
+  EXPECT_EQ(start, QPoint(across->maximum() / 2, down->maximum() / 2));
+}
+
+TEST_F(ViewTest, TheWheelZoomsAboutThePixelUnderTheMouse) {
+  SetSource(RandomBitmap(600, 500, 3));
+  const QPoint mouse = Middle() + QPoint(-50, 37);
+  const QPoint pixel = PixelUnder(View(), mouse, 1);
+  for (double zoom : StepsIn) {
+    Wheel(View(), mouse, 1, Qt::ControlModifier);
+    ASSERT_EQ(View()->Zoom(), zoom);
+    EXPECT_EQ(PixelUnder(View(), mouse, int(zoom)), pixel) << zoom;
+    EXPECT_EQ(View()->PixelAt(mouse), pixel);
+  }
+  for (auto zoom = std::rbegin(StepsIn) + 1; zoom != std::rend(StepsIn); ++zoom) {
+    Wheel(View(), mouse, -1, Qt::ControlModifier);
+    ASSERT_EQ(View()->Zoom(), *zoom);
+    EXPECT_EQ(PixelUnder(View(), mouse, int(*zoom)), pixel) << *zoom;
+  }
+  Wheel(View(), mouse, -1, Qt::NoModifier);  // without Ctrl the wheel scrolls
+  EXPECT_EQ(View()->Zoom(), 2);
+}
+
+TEST_F(ViewTest, FitShowsTheWholePictureCentred) {
+  struct TFitCase {
+    const char* Name;
+    int Width, Height;
+    void (*Fit)(ViewTest&);
+  };
+  const TFitCase cases[] = {
+      {"LargeByKey", 3000, 2000, [](ViewTest& t) { t.Key(Qt::Key_9); }},
+      {"TallByMiddleDoubleClick", 300, 4000,
+       [](ViewTest& t) {
+         QTest::mouseDClick(t.View()->viewport(), Qt::MiddleButton, Qt::NoModifier, t.Middle());
+       }},
+      {"SpeckMagnified", 4, 2, [](ViewTest& t) { t.Key(Qt::Key_9); }},
+  };
+  for (const TFitCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetSource(RandomBitmap(c.Width, c.Height, 4));
+    Key(Qt::Key_0);
+    c.Fit(*this);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(View()->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(View()->verticalScrollBar()->isVisible());
+    const QRect shown = View()->viewport()->rect();
+    const QRect picture = View()->widget()->geometry();
+    EXPECT_TRUE(shown.contains(picture)) << picture.x() << "," << picture.y();
+    // As large as it fits, up to the largest step.
+    EXPECT_TRUE(picture.width() == shown.width() || picture.height() == shown.height() ||
+                View()->Zoom() == 64);
+    EXPECT_LE(std::abs(picture.left() - (shown.right() - picture.right())), 1);
+    EXPECT_LE(std::abs(picture.top() - (shown.bottom() - picture.bottom())), 1);
+  }
+}
+
+// A 2 x 2 checkerboard of black and white pixels.
+TBitmap Checkerboard(int width, int height) {
+  TBitmap board(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) SetGrey(board, x, y, (x + y) % 2 ? 255 : 0);
+  return board;
+}
+
+TEST_F(ViewTest, MagnifiedPixelsAreSquaresAndReducedOnesAverages) {
+  SetSource(Checkerboard(600, 600));
+  Key(Qt::Key_Minus);  // 1/2: each shown pixel averages two black and two white
+  QImage painted = Painted();
+  for (const QPoint at : {Middle(), Middle() + QPoint(5, 3)})
+    EXPECT_EQ(painted.pixelColor(at), QColor(128, 128, 128));
+
+  Key(Qt::Key_0);
+  for (int i = 0; i < 3; ++i) Key(Qt::Key_Plus);  // 4x
+  painted = Painted();
+  const QPoint pixel = PixelUnder(View(), Middle(), 4);
+  const QPoint corner = View()->widget()->pos() + pixel * 4;
+  const QColor colour = (pixel.x() + pixel.y()) % 2 ? Qt::white : Qt::black;
+  for (int dy = 0; dy < 4; ++dy)
+    for (int dx = 0; dx < 4; ++dx)
+      EXPECT_EQ(painted.pixelColor(corner + QPoint(dx, dy)), colour) << dx << "," << dy;
+  EXPECT_NE(painted.pixelColor(corner + QPoint(4, 0)), colour);
+}
+
+TEST_F(ViewTest, AGridPartsThePixelsFromEightTimes) {
+  SetSource(FlatBitmap(200, 200, 255));
+  for (const auto& [zoom, grid] : {std::pair{6, false}, std::pair{8, true}, std::pair{16, true}}) {
+    SCOPED_TRACE(zoom);
+    for (int step = 0; step < 12 && View()->Zoom() < zoom; ++step) Key(Qt::Key_Plus);
+    const QImage painted = Painted();
+    const QPoint corner = View()->widget()->pos() + PixelUnder(View(), Middle(), zoom) * zoom;
+    const QColor inside = painted.pixelColor(corner + QPoint(zoom / 2, zoom / 2));
+    EXPECT_EQ(inside, Qt::white);
+    for (const QPoint edge : {corner + QPoint(0, zoom / 2), corner + QPoint(zoom / 2, 0)})
+      EXPECT_EQ(painted.pixelColor(edge) != Qt::white, grid);
+  }
+}
+
+// The ink of a cell: its pixels that differ from the cell's colour, grid line left out.
+std::vector<bool> InkOf(const QImage& image, QRect cell, QColor background) {
+  std::vector<bool> ink;
+  for (int y = cell.top() + 1; y <= cell.bottom(); ++y)
+    for (int x = cell.left() + 1; x <= cell.right(); ++x)
+      ink.push_back(image.pixelColor(x, y) != background);
+  return ink;
+}
+
+// A cell as it should read: `lines` centred each in its third of the cell (one line in the
+// whole cell), in `ink`.
+QImage CellReading(QSize size, const QFont& viewFont, QColor background, QColor ink,
+                   const QStringList& lines) {
+  QImage cell(size, QImage::Format_RGB32);
+  cell.fill(background);
+  QPainter painter(&cell);
+  QFont font = viewFont;
+  font.setPixelSize(size.width() / 4);
+  painter.setFont(font);
+  painter.setPen(ink);
+  if (lines.size() == 1) {
+    painter.drawText(cell.rect(), Qt::AlignCenter, lines[0]);
+  } else {
+    const int third = size.height() / 3;
+    for (int i = 0; i < 3; ++i)
+      painter.drawText(QRect(0, (size.height() - 3 * third) / 2 + i * third, size.width(), third),
+                       Qt::AlignCenter, lines[i]);
+  }
+  return cell;
+}
+
+TEST_F(ViewTest, FromThirtyTwoTimesEachPixelShowsItsValue) {
+  struct TValueCase {
+    const char* Name;
+    bool Grey;  // the whole picture grey
+    std::array<std::uint8_t, 3> Bgr;
+    QStringList Lines;
+    QColor Ink;
+  };
+  const TValueCase cases[] = {
+      {"ColourOnLight", false, {200, 150, 100}, {"100", "150", "200"}, Qt::black},
+      {"ColourOnDark", false, {7, 0, 90}, {"90", "0", "7"}, Qt::white},
+      {"GreyOnDark", true, {40, 40, 40}, {"40"}, Qt::white},
+      {"GreyOnLight", true, {231, 231, 231}, {"231"}, Qt::black},
+  };
+  for (const TValueCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBitmap picture = c.Grey ? FlatBitmap(400, 300, 128) : RandomBitmap(400, 300, 5);
+    SetSource(picture);
+    Key(Qt::Key_0);
+    // Wheel in on the pixel under the mouse until 32x, which keeps it there.
+    const QPoint mouse = Middle() + QPoint(-17, 9);
+    const QPoint chosen = PixelUnder(View(), mouse, 1);
+    SetPixel(picture, chosen.x(), chosen.y(), c.Bgr[0], c.Bgr[1], c.Bgr[2]);
+    SetPixel(picture, chosen.x() + 1, chosen.y(), 255 - c.Bgr[0], 255 - c.Bgr[1], 255 - c.Bgr[2]);
+    SetSource(picture);
+    for (int step = 0; step < 12 && View()->Zoom() < 32; ++step)
+      Wheel(View(), mouse, 1, Qt::ControlModifier);
+    ASSERT_EQ(View()->Zoom(), 32);
+    const QImage painted = Painted();
+    const QPoint pixel = PixelUnder(View(), mouse, 32);
+    ASSERT_EQ(pixel, chosen);
+    const QRect cell(View()->widget()->pos() + pixel * 32, QSize(32, 32));
+    const QColor colour(c.Bgr[2], c.Bgr[1], c.Bgr[0]);
+    const QImage reading = CellReading(cell.size(), View()->font(), colour, c.Ink, c.Lines);
+    const std::vector<bool> ink = InkOf(painted, cell, colour);
+    EXPECT_EQ(ink, InkOf(reading, reading.rect(), colour));
+    EXPECT_NE(std::count(ink.begin(), ink.end(), true), 0);
+    // The ink is the colour that reads: its strongest pixel at least halfway to it.
+    int strongest = qGray(colour.rgb());
+    for (int y = cell.top() + 1; y <= cell.bottom(); ++y)
+      for (int x = cell.left() + 1; x <= cell.right(); ++x) {
+        const int grey = qGray(painted.pixel(x, y));
+        if (std::abs(grey - qGray(c.Ink.rgb())) < std::abs(strongest - qGray(c.Ink.rgb())))
+          strongest = grey;
+      }
+    EXPECT_LT(std::abs(strongest - qGray(c.Ink.rgb())),
+              std::abs(qGray(colour.rgb()) - qGray(c.Ink.rgb())) / 2);
+  }
+}
+
+TEST_F(ViewTest, ThePixelTipNamesTheZoom) {
+  SetSource(RandomBitmap(40, 30, 6));
+  Key(Qt::Key_Plus);
+  Key(Qt::Key_Plus);
+  const QPoint at = View()->widget()->pos() + QPoint(3 * 5 + 1, 3 * 4 + 2);
+  QHelpEvent hover(QEvent::ToolTip, at - View()->widget()->pos(), View()->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(View()->widget(), &hover);
+  ASSERT_TRUE(QToolTip::isVisible());
+  EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("X = 5, Y = 4\n")));
+  EXPECT_TRUE(QToolTip::text().endsWith(QStringLiteral("\n缩放 = 300%")));
+}
+
+TEST_F(ViewTest, ViewsReportThePixelUnderTheMouse) {
+  SetSource(RandomBitmap(40, 30, 7));
+  Key(Qt::Key_Plus);
+  QList<QPoint> hovered;
+  QObject::connect(View(), &TImageView::PixelHovered, [&](QPoint p) { hovered << p; });
+  QTest::mouseMove(View()->widget(), QPoint(2 * 9 + 1, 2 * 3));
+  EXPECT_EQ(hovered, QList<QPoint>{QPoint(9, 3)});
+}
+
+}  // namespace
