@@ -67,12 +67,18 @@ void Reduce(const TBitmap& picture, const TScaledPart& part, std::uint32_t* out,
   const int firstColumn = columns.front().First;
   const std::size_t sumCount = 3 * std::size_t(columns.back().Last - firstColumn);
   std::vector<std::uint32_t> sums(sumCount);
+  std::vector<std::uint16_t> shortSums(sumCount);
   for (int y = 0; y < part.Height; ++y) {
     const TSpan rows = ScaledSpan(part.Top + y, picture.Height(), part.ScaledHeight);
     std::fill(sums.begin(), sums.end(), 0u);
-    for (int r = rows.First; r < rows.Last; ++r) {
-      const std::uint8_t* source = picture.ScanLine(r) + 3 * std::size_t(firstColumn);
-      for (std::size_t i = 0; i < sumCount; ++i) sums[i] += source[i];
+    // 16-bit sums take twice the bytes a vector step; 257 rows of 255 still fit in them.
+    for (int chunk = rows.First; chunk < rows.Last; chunk += 257) {
+      std::fill(shortSums.begin(), shortSums.end(), std::uint16_t(0));
+      for (int r = chunk; r < std::min(rows.Last, chunk + 257); ++r) {
+        const std::uint8_t* source = picture.ScanLine(r) + 3 * std::size_t(firstColumn);
+        for (std::size_t i = 0; i < sumCount; ++i) shortSums[i] += source[i];
+      }
+      for (std::size_t i = 0; i < sumCount; ++i) sums[i] += shortSums[i];
     }
     std::uint32_t* row = out + stride * y;
     for (int x = 0; x < part.Width; ++x) {

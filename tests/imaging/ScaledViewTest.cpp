@@ -27,6 +27,7 @@ const TScaleCase ScaleCases[] = {
     {"ToOnePixel", 9, 7, {1, 1, 0, 0, 1, 1}},
     {"WideUpTallDown", 6, 30, {7, 29, 0, 0, 7, 29}},
     {"OneRowMagnified", 5, 1, {20, 4, 2, 0, 15, 4}},
+    {"BoxTallerThanShortSums", 3, 600, {2, 1, 0, 0, 2, 1}},
 };
 
 class ScalePartTest : public testing::TestWithParam<TScaleCase> {};
