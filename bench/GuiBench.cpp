@@ -167,7 +167,8 @@ void ZoomPhotoPage(benchmark::State& state, double zoom) {
   const QPointF middle = QRectF(view->viewport()->rect()).center();
   const auto zoomTo = [&](double factor) {
     if (factor == 0) view->ZoomToFit();
-    else view->ZoomAbout(factor, middle);
+    else
+      view->ZoomAbout(factor, middle);
     view->viewport()->repaint();
   };
   const std::vector<double>& steps = TImageView::ZoomSteps();

@@ -28,7 +28,8 @@ struct TDivider {
     const std::uint64_t dividend = sum + Count / 2;
     auto q = std::uint64_t(double(dividend) * Inverse);
     if (q * Count > dividend) --q;
-    else if ((q + 1) * Count <= dividend) ++q;
+    else if ((q + 1) * Count <= dividend)
+      ++q;
     return int(q);
   }
 };

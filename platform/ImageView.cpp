@@ -102,8 +102,11 @@ protected:
   void wheelEvent(QWheelEvent* event) override {
     if (!FView->WheelZoom(event, mapTo(FView->viewport(), event->position()))) event->ignore();
   }
-  void leaveEvent(QEvent*) override {
-    if (FView->PageView()) emit FView->HoverLeft();
+  void mousePressEvent(QMouseEvent* event) override {
+    const std::optional<QPoint> pixel = PixelAt(event->position().toPoint());
+    if (FView->PageView() && pixel && event->button() == Qt::LeftButton)
+      emit FView->PixelClicked(*pixel);
+    event->ignore();
   }
   void contextMenuEvent(QContextMenuEvent* event) override {
     const std::optional<QPoint> pixel = PixelAt(event->pos());
@@ -150,10 +153,10 @@ private:
         }
         const int third = box.height() / 3;
         for (int channel = 0; channel < 3; ++channel)
-          painter.drawText(QRect(box.left(), box.top() + (box.height() - 3 * third) / 2 +
-                                                 channel * third,
-                                 box.width(), third),
-                           Qt::AlignCenter, QString::number(p[2 - channel]));
+          painter.drawText(
+              QRect(box.left(), box.top() + (box.height() - 3 * third) / 2 + channel * third,
+                    box.width(), third),
+              Qt::AlignCenter, QString::number(p[2 - channel]));
       }
   }
 
@@ -172,7 +175,8 @@ private:
                       .arg(p[1])
                       .arg(p[0])
                       .arg(GrayLevelOf(p));
-    if (FView->Zoom() != 1) tip += QStringLiteral("\n缩放 = ") + TImageView::ZoomText(FView->Zoom());
+    if (FView->Zoom() != 1)
+      tip += QStringLiteral("\n缩放 = ") + TImageView::ZoomText(FView->Zoom());
     // Tied to this one pixel: moving on brings the next pixel's tip.
     QToolTip::showText(help->globalPos(), tip, this, ScaledRect(*pixel));
   }
@@ -234,7 +238,7 @@ void TImageView::SetPageView(bool on) {
 const std::vector<double>& TImageView::ZoomSteps() {
   static const std::vector<double> steps = {
       1.0 / 32, 1.0 / 24, 1.0 / 16, 1.0 / 12, 1.0 / 8, 1.0 / 6, 1.0 / 4, 1.0 / 3, 1.0 / 2, 1, 2,
-      3,        4,        6,        8,        12,       16,      24,      32,      48,      64};
+      3,        4,        6,        8,        12,      16,      24,      32,      48,      64};
   return steps;
 }
 
@@ -311,9 +315,10 @@ void TImageView::ShareRegionWith(const TImageView& other) { JoinRegion(other.FRe
 void TImageView::JoinRegion(std::shared_ptr<TViewRegion> region) {
   disconnect(FRegionConnection);
   FRegion = std::move(region);
-  FRegionConnection = connect(FRegion.get(), &TViewRegion::Changed, this, [this](const QObject* by) {
-    if (by != this) ApplyRegion();
-  });
+  FRegionConnection =
+      connect(FRegion.get(), &TViewRegion::Changed, this, [this](const QObject* by) {
+        if (by != this) ApplyRegion();
+      });
   ApplyRegion();
 }
 
@@ -354,10 +359,10 @@ void TImageView::PlaceRegion() {
   } else if (!Picture().Empty()) {
     const QSizeF scale(double(widget()->width()) / Picture().Width(),
                        double(widget()->height()) / Picture().Height());
-    across->setValue(int(std::floor(FRegion->Centre.x() * scale.width() -
-                                    viewport()->width() / 2.0 + 0.5)));
-    down->setValue(int(std::floor(FRegion->Centre.y() * scale.height() -
-                                  viewport()->height() / 2.0 + 0.5)));
+    across->setValue(
+        int(std::floor(FRegion->Centre.x() * scale.width() - viewport()->width() / 2.0 + 0.5)));
+    down->setValue(
+        int(std::floor(FRegion->Centre.y() * scale.height() - viewport()->height() / 2.0 + 0.5)));
   }
   FPlacing = wasPlacing;
 }
@@ -368,10 +373,9 @@ QPointF TImageView::CentreShown() const {
     if (bar->maximum() <= bar->minimum()) return size / 2.0;
     return (bar->value() + view / 2.0) * size / scaled;
   };
-  return QPointF(centre(horizontalScrollBar(), viewport()->width(), picture.Width(),
-                        widget()->width()),
-                 centre(verticalScrollBar(), viewport()->height(), picture.Height(),
-                        widget()->height()));
+  return QPointF(
+      centre(horizontalScrollBar(), viewport()->width(), picture.Width(), widget()->width()),
+      centre(verticalScrollBar(), viewport()->height(), picture.Height(), widget()->height()));
 }
 
 void TImageView::TakeRegion() {

@@ -79,8 +79,8 @@ public:
 signals:
   // The mouse moved onto picture pixel `pixel` (page views only).
   void PixelHovered(QPoint pixel);
-  // The mouse left the picture.
-  void HoverLeft();
+  // The left button went down on picture pixel `pixel`.
+  void PixelClicked(QPoint pixel);
   // A context menu was asked for over picture pixel `pixel`, at `globalPos` on the screen.
   void PixelMenuRequested(QPoint pixel, QPoint globalPos);
 
@@ -113,9 +113,9 @@ private:
   std::shared_ptr<TViewRegion> FRegion;
   QMetaObject::Connection FRegionConnection;
   bool FPageView = false;
-  bool FPlacing = false;   // scroll bar moves made by PlaceRegion are not the user's
-  double FShownZoom = 1;   // the zoom the canvas has
-  int FWheelRest = 0;      // wheel turns short of one step
+  bool FPlacing = false;             // scroll bar moves made by PlaceRegion are not the user's
+  double FShownZoom = 1;             // the zoom the canvas has
+  int FWheelRest = 0;                // wheel turns short of one step
   std::optional<bool> FGreyPicture;  // found out when first needed
   QLabel* FZoomLabel;
   QTimer* FZoomLabelTimer;

@@ -268,7 +268,9 @@ std::vector<std::uint32_t> ScalePart(const TBitmap& picture, const TScaledPart& 
           ++count;
         }
       }
-      const auto mean = [count](long long sum) { return std::uint32_t((2 * sum + count) / (2 * count)); };
+      const auto mean = [count](long long sum) {
+        return std::uint32_t((2 * sum + count) / (2 * count));
+      };
       out.push_back(0xff000000u | mean(red) << 16 | mean(green) << 8 | mean(blue));
     }
   return out;

@@ -3,9 +3,7 @@
 // tab or its picture) opens them and copies the page as a dipdesk-cli command.
 #include <functional>
 
-#include <QContextMenuEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QTabBar>
 
 #include "Clipboard.h"
@@ -22,49 +20,6 @@ namespace {
 
 // Where a copied command writes its page.
 constexpr std::string_view CommandOutFile = "out.bmp";
-
-// Mouse moves, left clicks and context menus on one page's picture, as picture pixels.
-class TPageViewWatcher : public QObject {
-public:
-  using TPixelHandler = std::function<void(QEvent::Type, QPoint pixel, QPoint globalPos)>;
-  TPageViewWatcher(TImageView* view, TPixelHandler handler)
-      : QObject(view), FView(view), FHandler(std::move(handler)) {
-    view->widget()->setMouseTracking(true);
-    view->widget()->installEventFilter(this);
-  }
-
-protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    QPoint at, global;
-    switch (event->type()) {
-      case QEvent::MouseMove:
-      case QEvent::MouseButtonPress: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonPress && mouse->button() != Qt::LeftButton)
-          return false;
-        at = mouse->position().toPoint();
-        global = mouse->globalPosition().toPoint();
-        break;
-      }
-      case QEvent::ContextMenu: {
-        const auto* menu = static_cast<QContextMenuEvent*>(event);
-        at = menu->pos();
-        global = menu->globalPos();
-        break;
-      }
-      default: return false;
-    }
-    const TBitmap& picture = FView->Picture();
-    if (at.x() < 0 || at.y() < 0 || at.x() >= picture.Width() || at.y() >= picture.Height())
-      return false;
-    Guarded([&] { FHandler(event->type(), at, global); });
-    return event->type() == QEvent::ContextMenu;
-  }
-
-private:
-  TImageView* FView;
-  TPixelHandler FHandler;
-};
 
 // A double click on a widget runs `handler`.
 class TDoubleClickWatcher : public QObject {
@@ -103,14 +58,21 @@ void TForm1::ConnectExplaining() {
 }
 
 void TForm1::ExplainPageView(TTabSheet* page, TImageView* view) {
-  new TPageViewWatcher(view, [this, page](QEvent::Type type, QPoint pixel, QPoint global) {
-    const QString caption = ui->PageControlImage->tabText(ui->PageControlImage->indexOf(page));
-    if (type == QEvent::ContextMenu) ShowPageMenu(page, global, pixel);
-    else if (FInspector && FInspector->isVisible() && type == QEvent::MouseButtonPress)
-      FInspector->Pin(RecordOfPage(page), caption, pixel);
-    else if (FInspector && FInspector->isVisible())
-      FInspector->Follow(RecordOfPage(page), caption, pixel);
+  const auto caption = [this, page] {
+    return ui->PageControlImage->tabText(ui->PageControlImage->indexOf(page));
+  };
+  connect(view, &TImageView::PixelHovered, this, [this, page, caption](QPoint pixel) {
+    if (FInspector && FInspector->isVisible())
+      Guarded([&] { FInspector->Follow(RecordOfPage(page), caption(), pixel); });
   });
+  connect(view, &TImageView::PixelClicked, this, [this, page, caption](QPoint pixel) {
+    if (FInspector && FInspector->isVisible())
+      Guarded([&] { FInspector->Pin(RecordOfPage(page), caption(), pixel); });
+  });
+  connect(view, &TImageView::PixelMenuRequested, this,
+          [this, page](QPoint pixel, QPoint globalPos) {
+            Guarded([&] { ShowPageMenu(page, globalPos, pixel); });
+          });
 }
 
 void TForm1::ShowPageMenu(TTabSheet* page, const QPoint& globalPos, std::optional<QPoint> pixel) {

@@ -48,7 +48,7 @@ public:
 };
 
 const double StepsIn[] = {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64};
-const double StepsOut[] = {1.0 / 2, 1.0 / 3, 1.0 / 4,  1.0 / 6,  1.0 / 8,
+const double StepsOut[] = {1.0 / 2,  1.0 / 3,  1.0 / 4,  1.0 / 6, 1.0 / 8,
                            1.0 / 12, 1.0 / 16, 1.0 / 24, 1.0 / 32};
 
 TEST_F(ViewTest, KeysStepThroughTheFactorsAboutTheMiddle) {
@@ -266,7 +266,8 @@ TEST_F(ViewTest, ThePixelTipNamesTheZoom) {
   Key(Qt::Key_Plus);
   Key(Qt::Key_Plus);
   const QPoint at = View()->widget()->pos() + QPoint(3 * 5 + 1, 3 * 4 + 2);
-  QHelpEvent hover(QEvent::ToolTip, at - View()->widget()->pos(), View()->viewport()->mapToGlobal(at));
+  QHelpEvent hover(QEvent::ToolTip, at - View()->widget()->pos(),
+                   View()->viewport()->mapToGlobal(at));
   QApplication::sendEvent(View()->widget(), &hover);
   ASSERT_TRUE(QToolTip::isVisible());
   EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("X = 5, Y = 4\n")));
