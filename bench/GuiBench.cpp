@@ -96,8 +96,10 @@ void RegisterClick(const std::string& name, int iterations,
                    std::function<void(benchmark::State&, TResultBlock)> run) {
   for (const auto& [block, label] :
        {std::pair(TResultBlock::Later, ""), std::pair(TResultBlock::First, " (first of its size)")})
-    benchmark::RegisterBenchmark(("click " + name + label).c_str(),
-                                 [run, block](benchmark::State& state) { run(state, block); })
+    benchmark::RegisterBenchmark(
+        ("click " + name + label).c_str(),
+        // a copy: clang 14 cannot capture a structured binding
+        [run, block = block](benchmark::State& state) { run(state, block); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(iterations);
