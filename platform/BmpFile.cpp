@@ -270,10 +270,17 @@ int WriteBmp(const TBitmap& bitmap, QFileDevice& file) {
   if (!WriteAll(file, reinterpret_cast<const char*>(header), sizeof header))
     return LastWriteError();
 
-  std::vector<char> row(stride, 0);
-  for (int y = bitmap.Height() - 1; y >= 0; --y) {
-    std::memcpy(row.data(), bitmap.ScanLine(y), bitmap.RowBytes());
-    if (!WriteAll(file, row.data(), qint64(stride))) return LastWriteError();
+  // Rows go bottom-up into a staging block of a few MB, and each block is one write: a write
+  // per row made a large picture's encoding cost more in system calls than in copying.
+  constexpr std::size_t BlockBytes = std::size_t(4) << 20;
+  const std::size_t fitting = stride > 0 ? BlockBytes / stride : 1;
+  const int blockRows = int(std::clamp<std::size_t>(fitting, 1, std::max(bitmap.Height(), 1)));
+  std::vector<char> block(std::size_t(blockRows) * stride, 0);  // the row padding stays 0
+  for (int y = bitmap.Height() - 1; y >= 0;) {
+    const int rows = std::min(blockRows, y + 1);
+    for (int i = 0; i < rows; ++i, --y)
+      std::memcpy(block.data() + std::size_t(i) * stride, bitmap.ScanLine(y), bitmap.RowBytes());
+    if (!WriteAll(file, block.data(), qint64(std::size_t(rows) * stride))) return LastWriteError();
   }
   errno = 0;
   if (!file.flush()) return LastWriteError();

@@ -1,5 +1,7 @@
 // BMP files whose bytes the test writes, read through LoadPicture, against pixels known by
 // construction; and the writer's failures.
+#include <cstring>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -214,6 +216,32 @@ TEST(BmpWrite, ReportsAFailedWriteAlsoAtTheFinalFlush) {
     QFile full(QStringLiteral("/dev/full"));
     ASSERT_TRUE(full.open(QIODevice::WriteOnly));
     EXPECT_EQ(WriteBmp(RandomBitmap(side, side, 1), full), ENOSPC);
+  }
+}
+
+// Rows bottom-up, each padded with zeros to a multiple of 4 bytes; the staging blocks the rows
+// go through hold whole rows, so a picture several blocks high, its last block part full, and
+// rows of every padding show each block's edges.
+TEST(BmpWrite, WritesRowsBottomUpPaddedAcrossStagingBlocks) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const TSize size : {TSize{1, 1}, TSize{5, 3}, TSize{1023, 3000}, TSize{1366, 2049}}) {
+    SCOPED_TRACE(testing::Message() << size.Width << "x" << size.Height);
+    const TBitmap bitmap = RandomBitmap(size.Width, size.Height, 7);
+    QFile file(dir.filePath(QStringLiteral("out.bmp")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(WriteBmp(bitmap, file), 0);
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    const std::size_t stride = (bitmap.RowBytes() + 3) / 4 * 4;
+    ASSERT_EQ(std::size_t(written.size()), 54 + stride * std::size_t(size.Height));
+    for (int fileRow = 0; fileRow < size.Height; ++fileRow) {
+      const char* row = written.constData() + 54 + stride * std::size_t(fileRow);
+      ASSERT_EQ(std::memcmp(row, bitmap.ScanLine(size.Height - 1 - fileRow), bitmap.RowBytes()), 0)
+          << "file row " << fileRow;
+      for (std::size_t i = bitmap.RowBytes(); i < stride; ++i) ASSERT_EQ(row[i], 0) << fileRow;
+    }
   }
 }
 
