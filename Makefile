@@ -27,6 +27,7 @@ bench: build
 	$(BUILD)/bench/dipdesk-bench
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/dipdesk-gui-bench
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/dipdesk-explain-bench
+	bench/cli-run.sh $(BUILD)
 
 # The .deb for Debian 12, made by CPack in $(BUILD): sudo apt install ./$(BUILD)/dipdesk_*.deb
 package: build
