@@ -18,6 +18,7 @@
 
 #include "BitmapImage.h"
 #include "BmpFile.h"
+#include "DecodeCost.h"
 #include "DecoderSilence.h"
 #include "InputFile.h"
 
@@ -34,11 +35,9 @@ namespace {
 }
 
 // Refuses a picture whose decoding would take more than the limit, before any pixel memory is
-// taken.
-void CheckDecodeSize(const std::string& path, qint64 width, qint64 height, double bytesPerPixel) {
-  // In floating point: two 31-bit sizes and the bytes a pixel overflow 64-bit integers, and
-  // every size near the limit is exact.
-  const double bytes = double(width) * double(height) * bytesPerPixel;
+// taken. In floating point: two 31-bit sizes and the bytes a pixel overflow 64-bit integers,
+// and every size near the limit is exact.
+void CheckDecodeBytes(const std::string& path, qint64 width, qint64 height, double bytes) {
   if (bytes <= DecodeLimitBytes) return;
   FailOpen(path, TFileFault::TooLarge, {width, height, qint64(bytes / 1024)});
 }
@@ -47,7 +46,8 @@ TBitmap ReadBmp(const TInputFile& file, std::span<const std::uint8_t> head) {
   try {
     const TBmpReader reader(head, file.Size());
     // Counted at 4 bytes a pixel, as Qt decodes, so that every format has the same bound.
-    CheckDecodeSize(file.Path(), reader.Width(), reader.Height(), 4);
+    CheckDecodeBytes(file.Path(), reader.Width(), reader.Height(),
+                     4 * double(reader.Width()) * double(reader.Height()));
     return reader.Read(
         [&file](std::uint64_t offset, std::span<std::uint8_t> into) { file.ReadAt(offset, into); });
   } catch (const EBmpError& error) {
@@ -55,7 +55,8 @@ TBitmap ReadBmp(const TInputFile& file, std::span<const std::uint8_t> head) {
   }
 }
 
-TBitmap ReadWithQt(TInputFile& file) {
+// The decoded picture; the reader is gone by then, so the image is nobody else's.
+QImage DecodeWithQt(TInputFile& file, std::span<const std::uint8_t> head) {
   // Qt's reader refuses decodes above 128 MB by default, too little for a 48-megapixel photo.
   // Its limit is the whole program's: raised once, at the first decode, to ours, which the
   // checks here apply from the header before Qt decodes.
@@ -63,6 +64,8 @@ TBitmap ReadWithQt(TInputFile& file) {
       (QImageReader::setAllocationLimit(int(DecodeLimitBytes / (1 << 20))), true);
   (void)limitRaised;
 
+  if (const std::optional<TDecodeCost> cost = HeaderDecodeCost(file, head))
+    CheckDecodeBytes(file.Path(), cost->Width, cost->Height, cost->Bytes);
   const TDecoderSilence silence;
   QImageReader reader(&file.Device());
   // Phone photos are stored sideways with an EXIF orientation; show them as they were taken.
@@ -71,9 +74,10 @@ TBitmap ReadWithQt(TInputFile& file) {
   if (size.isValid()) {
     // Deep formats (16 bits a channel) take more than 4 bytes a pixel while decoding.
     const int depth = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
-    CheckDecodeSize(file.Path(), size.width(), size.height(), std::max(4, depth / 8));
+    CheckDecodeBytes(file.Path(), size.width(), size.height(),
+                     double(size.width()) * double(size.height()) * std::max(4, depth / 8));
   }
-  const QImage image = reader.read();
+  QImage image = reader.read();
   if (image.isNull()) {
     file.CheckUnchanged();
     if (reader.error() == QImageReader::UnsupportedFormatError)
@@ -82,7 +86,7 @@ TBitmap ReadWithQt(TInputFile& file) {
   }
   file.CheckUnchanged();
   if (silence.ReportedTruncation()) FailOpen(file.Path(), TFileFault::Truncated);
-  return FromQImage(image);
+  return image;
 }
 
 }  // namespace
@@ -94,7 +98,7 @@ TBitmap Load(TInputFile& file) {
   try {
     std::vector<std::uint8_t> head(std::size_t(std::min<std::uint64_t>(file.Size(), BmpHeadBytes)));
     file.ReadAt(0, head);
-    if (!LooksLikeBmp(head)) return ReadWithQt(file);
+    if (!LooksLikeBmp(head)) return FromQImage(DecodeWithQt(file, head));
     TBitmap bitmap = ReadBmp(file, head);
     file.CheckUnchanged();
     return bitmap;

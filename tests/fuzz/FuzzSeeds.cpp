@@ -15,6 +15,7 @@
 #include <QImage>
 
 #include "BmpBytes.h"
+#include "BombBytes.h"
 
 namespace {
 
@@ -126,6 +127,14 @@ void WritePictures(const QString& folder) {
       // A 1 x 1 GIF with a two-colour table.
       {"pixel.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 255,  0, 0, 0,  0,
                      255, ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 1, 0, ';'}},
+      // The refusals from the headers, each a small file (BombBytes.h).
+      {"scans.jpg", JpegBytes(16, 16, 1, true, 100, 4)},
+      {"no-data.jpg", JpegBytes(8000, 8000, 3, false, 0, 16)},
+      {"coefficients.jpg", JpegBytes(16, 16, 3, true, 9, 4)},
+      {"screen.gif", ScreenGifBytes(65535, 65535)},
+      {"lossless.webp", LosslessWebpBytes(16383, 16383)},
+      {"grey.pgm", PgmBytes(60000, 60000)},
+      {"tile.tif", TiledTiffBytes(256, 65536)},
   };
   std::mt19937 random(1);
   TBytes randomTail(128);

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "BombBytes.h"
 #include "PictureFile.h"
 #include "TestFiles.h"
 
@@ -45,6 +46,43 @@ TEST(DecodeBounds, RefusesAPictureBeyondTheLimitWithItsSize) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
     WriteFileBytes(path, BmpHeaderClaiming(c.Width, c.Height));
+    EXPECT_EQ(LoadError(path), "Cannot open \"" + path + "\": " + c.Reason);
+  }
+}
+
+// Files that declare more than their decoder can hold, or make it work for seconds, refused
+// from their headers before Qt decodes them, each with its size and the limit, whatever
+// would have refused it later (Qt's own limits said "damaged" or "not a picture").
+TEST(DecodeBounds, RefusesBombsFromTheirHeaders) {
+  const std::string tooLarge = "GiB to decode; the limit is 1 GiB";
+  const struct {
+    const char* Name;
+    TBytes File;
+    std::string Reason;
+  } cases[] = {
+      {"scans.jpg", JpegBytes(64, 64, 1, true, 100, 8),
+       "the JPEG file has 101 scans; the limit is 100"},
+      {"hundred-scans.jpg", JpegBytes(64, 64, 1, true, 99, 8), "the file is truncated"},
+      {"empty-scans.jpg", JpegBytes(8000, 8000, 1, true, 10, 0),
+       "the picture claims 8000 x 8000 pixels, more than its 0 bytes of data can hold"},
+      // One bit for each block is enough data, but a progressive file keeps 128 bytes of
+      // coefficients a block: 1.3 GiB beside the 0.5 GiB picture.
+      {"coefficients.jpg", JpegBytes(12000, 12000, 3, true, 9, 3 * 1500 * 1500 / 8),
+       "the picture is 12000 x 12000 pixels, 1.3 " + tooLarge},
+      {"screen.gif", ScreenGifBytes(65535, 65535),
+       "the picture is 65535 x 65535 pixels, 16.0 " + tooLarge},
+      {"lossless.webp", LosslessWebpBytes(12000, 12000),
+       "the picture is 12000 x 12000 pixels, 1.1 " + tooLarge},
+      {"grey.pgm", PgmBytes(60000, 60000), "the picture is 60000 x 60000 pixels, 13.4 " + tooLarge},
+      {"tile.tif", TiledTiffBytes(256, 65536), "the picture is 256 x 256 pixels, 4.0 " + tooLarge},
+      {"rle.tga", RleTgaBytes(65535, 65535),
+       "the picture is 65535 x 65535 pixels, 16.0 " + tooLarge},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = dir.filePath(QString::fromLatin1(c.Name)).toStdString();
+    WriteFileBytes(path, c.File);
     EXPECT_EQ(LoadError(path), "Cannot open \"" + path + "\": " + c.Reason);
   }
 }
