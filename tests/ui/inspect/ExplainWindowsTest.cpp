@@ -4,10 +4,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -19,6 +22,7 @@
 #include "HistogramChart.h"
 #include "MainWindowFixture.h"
 #include "PageCommand.h"
+#include "PictureFile.h"
 #include "Presets.h"
 #include "Stretch.h"
 #include "UHistogram.h"
@@ -298,6 +302,85 @@ TEST_F(ExplainWindowsTest, ContextMenusCopyThePageAndPinThePixel) {
   Key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
             *RebuildCommand(*form.RecordOfPage(Page(0)), "out.bmp"));
+}
+
+// Random operations as a user clicks them, on random pages whose chain has fewer than five
+// steps; after each, the active page copied as a command. Each command, run by sh in a folder
+// of its own, must write exactly the page's pixels.
+TEST_F(ExplainWindowsTest, EveryCopiedCommandRebuildsItsPage) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  // A name that sh would take apart unquoted.
+  const QString path =
+      QDir(folder.path()).filePath(QStringLiteral("it's a \"photo\" $HOME `x` 图 \\ *.bmp"));
+  SavePicture(source, path.toStdString());
+  dialogs.ExpectOpen(path);
+  Click("SpeedButtonFileOpen");
+
+  const auto depth = [](const TPageRecord* page) {
+    int steps = 0;
+    for (; page->MadeFrom; page = page->MadeFrom.get()) ++steps;
+    return steps;
+  };
+  const char* const types[] = {"模糊", "平滑", "中值"};
+  std::mt19937 random(11);
+  const auto below = [&random](int n) { return int(random() % unsigned(n)); };
+  struct TCopied {
+    std::string Command;
+    TBitmap Picture;
+  };
+  std::vector<TCopied> copied;
+  for (int i = 0; i < 30; ++i) {
+    int page;
+    do page = below(Pages()->count());
+    while (depth(form.RecordOfPage(Page(page)).get()) >= 5);
+    Pages()->setCurrentIndex(page);
+    switch (below(5)) {
+      case 0: Click("SpeedButtonGray"); break;
+      case 1: Click("SpeedButtonEquil"); break;
+      case 2: Stretch(below(256), below(256), below(256), below(256)); break;
+      case 3: {
+        const char* type = types[below(3)];
+        Filter(type, *PresetMatrix(type, 3 + 2 * below(3)));
+        break;
+      }
+      default: {
+        const char* type = types[below(3)];
+        const int n = 3 + 2 * below(3);
+        TMatrix<int> typed(n);
+        bool anyWeight = false;
+        for (int r = 0; r < n; ++r)
+          for (int c = 0; c < n; ++c) {
+            const int weight = below(3) == 0 ? 0 : below(11) - 4;
+            typed.SetAt(r, c, weight);
+            anyWeight = anyWeight || weight != 0;
+          }
+        // An all-zero weighted template is refused and makes no page.
+        if (!anyWeight && type != types[2]) typed.SetAt(n / 2, n / 2, 1);
+        Filter(type, typed);
+      }
+    }
+    QApplication::clipboard()->clear();
+    Key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    copied.push_back({QApplication::clipboard()->text().toStdString(),
+                      *form.RecordOfPage(form.ActivePage())->Picture});
+  }
+
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("PATH"), QStringLiteral(DIPDESK_CLI_DIR ":") +
+                                                 environment.value(QStringLiteral("PATH")));
+  for (const TCopied& c : copied) {
+    SCOPED_TRACE(c.Command);
+    QTemporaryDir work;
+    QProcess shell;
+    shell.setProcessEnvironment(environment);
+    shell.setWorkingDirectory(work.path());
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QString::fromStdString(c.Command)});
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    EXPECT_EQ(LoadPicture(QDir(work.path()).filePath(QStringLiteral("out.bmp")).toStdString()),
+              c.Picture);
+  }
 }
 
 }  // namespace
