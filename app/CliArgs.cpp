@@ -19,43 +19,47 @@ struct TCommandText {
 // Each command's usage lines (after "dipdesk-cli "), shown by its --help and after a usage error.
 constexpr TCommandText Commands[] = {
     {"gray", "gray IN OUT\ngray -o DIR IN...",
-     "Turns the picture grey: every pixel becomes its grey level."},
+     "Every pixel becomes its grey level."},
     {"equalize", "equalize IN OUT\nequalize -o DIR IN...",
-     "Equalises the grey histogram of the picture."},
+     "Equalises the grey histogram."},
     {"stretch", "stretch R1 S1 R2 S2 IN OUT\nstretch R1 S1 R2 S2 -o DIR IN...",
-     "Stretches the grey levels through the break points (R1,S1) and (R2,S2)."},
+     "Stretches grey levels through (R1,S1), (R2,S2)."},
     {"filter",
      "filter (blur|smooth|median) (3|5|7) IN OUT\n"
      "filter (blur|smooth|median) --matrix \"1 2 1; 2 4 2; 1 2 1\" IN OUT\n"
      "filter (blur|smooth|median) (3|5|7 | --matrix ROWS) -o DIR IN...",
-     "Filters the picture with a preset or a typed template (weighted average or median)."},
+     "A preset or typed template: average or median."},
     {"histogram", "histogram IN OUT\nhistogram -o DIR IN...",
-     "Draws the 127 x 87 plot of the picture's grey histogram."},
+     "The 127 x 87 plot of the grey histogram."},
     {"run", "run IN OUT STEP...\nrun -o DIR IN... -- STEP...",
-     "Applies the steps in order, as the commands one after the other would."},
+     "The steps in order, in one process."},
 };
 
 const char* const FilesHelp =
-    "IN is any picture file the program opens, or - for standard input. OUT is written in the\n"
-    "format of its extension: .bmp (24-bit BMP, as the window saves), .png, .tif or .tiff, .webp\n"
-    "(lossless), .ppm, .jpg or .jpeg (see --quality); - is standard output, BMP unless --format.\n"
-    "With -o DIR, each IN gives DIR/NAME, NAME being IN's file name, its extension replaced by\n"
-    "FMT under --format FMT; one bad file does not stop the others.\n";
+    "IN is any picture file the program opens, or - for standard input. OUT is\n"
+    "written in the format of its extension: .bmp (24-bit BMP, as the window\n"
+    "saves), .png, .tif or .tiff, .webp (lossless), .ppm, .jpg or .jpeg (see\n"
+    "--quality); - is standard output, BMP unless --format. With -o DIR, each IN\n"
+    "gives DIR/NAME, NAME being IN's file name, its extension replaced by FMT\n"
+    "under --format FMT; one bad file does not stop the others.\n";
 
 const char* const StepsHelp =
-    "A STEP is one of: gray, equalize, stretch:R1,S1,R2,S2, filter:TYPE:SIZE (a preset),\n"
-    "filter:TYPE:ROW/ROW/... (a typed template, elements separated by commas, e.g.\n"
-    "filter:blur:0,-1,0/-1,5,-1/0,-1,0), and histogram as the last step.\n";
+    "\nA STEP is one of: gray, equalize, stretch:R1,S1,R2,S2, filter:TYPE:SIZE\n"
+    "(a preset), filter:TYPE:ROW/ROW/... (a typed template, elements separated by\n"
+    "commas: filter:blur:0,-1,0/-1,5,-1/0,-1,0), and histogram as the last step.\n";
 
 const char* const ExitHelp =
-    "Exit status: 0 done; 1 a file could not be read or written, or the template was refused;\n"
-    "2 bad arguments.\n";
+    "\nExit status: 0 done; 1 a file could not be read or written, or the template\n"
+    "was refused; 2 bad arguments.\n";
 
-std::string UsageLines(std::string_view lines) {
+// GNU's form, which help2man reads: "Usage: dipdesk-cli LINE", then "  or:  dipdesk-cli LINE".
+std::string UsageLines(std::string_view lines, bool first) {
   std::string text;
-  for (std::size_t start = 0; start < lines.size();) {
+  for (std::size_t start = 0; start < lines.size(); first = false) {
     const std::size_t end = std::min(lines.find('\n', start), lines.size());
-    text += std::string("  ") + Program + ' ';
+    text += first ? "Usage: " : "  or:  ";
+    text += Program;
+    text += ' ';
     text += lines.substr(start, end - start);
     text += '\n';
     start = end + 1;
@@ -65,18 +69,20 @@ std::string UsageLines(std::string_view lines) {
 
 // The usage of one command, or of all when `name` is none of them.
 std::string UsageOf(std::string_view name) {
-  std::string text = "usage:\n";
   for (const TCommandText& command : Commands)
-    if (command.Name == name) return text + UsageLines(command.Usage);
-  for (const TCommandText& command : Commands) text += UsageLines(command.Usage);
-  return text + UsageLines("COMMAND --help\n--help | --version");
+    if (command.Name == name) return UsageLines(command.Usage, true);
+  std::string text;
+  for (const TCommandText& command : Commands) text += UsageLines(command.Usage, text.empty());
+  return text + UsageLines("COMMAND --help\n--help | --version", false);
 }
 
-// CLI11's help with our usage lines in place of its one generated line.
+// CLI11's help with our usage lines in place of its one generated line, and first, where
+// help2man looks for them.
 class TUsageFormatter : public CLI::Formatter {
 public:
+  std::string make_description(const CLI::App*) const override { return {}; }
   std::string make_usage(const CLI::App* app, std::string) const override {
-    return UsageOf(app->get_name());
+    return UsageOf(app->get_name()) + "\n" + app->get_description() + "\n";
   }
 };
 
@@ -130,11 +136,11 @@ CLI::App* AddCommand(CLI::App& app, const TCommandText& text, TOptions& options)
   CLI::App* command = app.add_subcommand(std::string(text.Name), std::string(text.Description));
   command
       ->add_option("-o,--output-dir", options.OutputFolder,
-                   "write DIR/NAME for each input IN, made on all cores")
+                   "write DIR/NAME for each input IN")
       ->type_name("DIR");
   command
       ->add_option("--format", options.Format,
-                   "write FMT whatever the extension: bmp, png, tif, tiff, webp, ppm, jpg, jpeg")
+                   "bmp, png, tif, tiff, webp, ppm, jpg or jpeg")
       ->type_name("FMT")
       ->check(PictureFormatName);
   command->add_option("--quality", options.Quality, "JPEG quality 0..100")
@@ -143,10 +149,10 @@ CLI::App* AddCommand(CLI::App& app, const TCommandText& text, TOptions& options)
       ->capture_default_str();
   command
       ->add_option("-j,--jobs", options.Jobs,
-                   "pictures made at once with -o (default: the cores; fewer when memory is short)")
+                   "pictures at once with -o (default: all cores)")
       ->type_name("N")
       ->check(CLI::Range(1, 1 << 16));
-  command->add_flag("-q,--quiet", options.Quiet, "no progress bar on a terminal");
+  command->add_flag("-q,--quiet", options.Quiet, "no progress bar");
   command->footer(std::string(FilesHelp) + (text.Name == "run" ? StepsHelp : ""));
   return command;
 }
@@ -275,13 +281,13 @@ TCommand ParseCommand(const std::vector<std::string>& args) {
       matrixOption =
           command
               ->add_option("--matrix", matrixText,
-                           "a typed template: rows separated by ';', integers separated by blanks")
+                           "a typed template: \"1 2 1; 2 4 2; 1 2 1\"")
               ->type_name("ROWS");
     }
     command->add_option(
         "FILES", options.Files,
-        text.Name == "filter" ? "SIZE unless --matrix, then IN OUT, or the inputs with -o DIR"
-        : text.Name == "run"  ? "IN OUT STEP..., or with -o DIR the inputs, -- and the steps"
+        text.Name == "filter" ? "SIZE unless --matrix, then IN OUT or inputs"
+        : text.Name == "run"  ? "IN OUT STEP..., or inputs -- STEP... with -o"
                               : "IN OUT, or the inputs with -o DIR");
   }
 

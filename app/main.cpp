@@ -1,5 +1,8 @@
 // dipdesk: the main window and its event loop. `dipdesk FILE` opens FILE as "打开" would.
+#include <string_view>
+
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QTimer>
@@ -8,7 +11,36 @@
 #include "Translation.h"
 #include "UMain.h"
 
+namespace {
+
+void DescribeArguments(QCommandLineParser& arguments) {
+  arguments.setApplicationDescription(
+      QStringLiteral("Classroom digital image processing: grey levels, histograms, filters."));
+  arguments.addHelpOption();
+  arguments.addVersionOption();
+  arguments.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("a picture to open"),
+                                  QStringLiteral("[FILE]"));
+}
+
+// Help and version are printed by a core application, before the window system is needed, so
+// they work without a display. Anything else waits for QApplication, which takes Qt's own
+// options (-platform ...) out first.
+void PrintHelpOrVersionWhenAsked(int argc, char* argv[]) {
+  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i)
+    for (const char* option : {"-h", "--help", "--help-all", "-v", "--version"})
+      if (std::string_view(argv[i]) == option) {
+        QCoreApplication application(argc, argv);
+        QCoreApplication::setApplicationVersion(QStringLiteral(DIPDESK_VERSION));
+        QCommandLineParser arguments;
+        DescribeArguments(arguments);
+        arguments.process(application);  // prints and exits
+      }
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  PrintHelpOrVersionWhenAsked(argc, argv);
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("dipdesk"));
   QApplication::setApplicationVersion(QStringLiteral(DIPDESK_VERSION));
@@ -17,12 +49,7 @@ int main(int argc, char* argv[]) {
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(DIPDESK_APP_ID)));
 
   QCommandLineParser arguments;
-  arguments.setApplicationDescription(
-      QStringLiteral("Classroom digital image processing: grey levels, histograms, filters."));
-  arguments.addHelpOption();
-  arguments.addVersionOption();
-  arguments.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("a picture to open"),
-                                  QStringLiteral("[FILE]"));
+  DescribeArguments(arguments);
   arguments.process(application);
   const QStringList files = arguments.positionalArguments();
   if (files.size() > 1) arguments.showHelp(2);

@@ -53,15 +53,15 @@ TEST_F(CliTest, PrintsHelpAndVersion) {
     std::vector<std::string> Args;
     std::string UsageLine;  // one line of what is printed
   } cases[] = {
-      {{"--help"}, "  dipdesk-cli stretch R1 S1 R2 S2 IN OUT\n"},
-      {{"-h"}, "  dipdesk-cli run -o DIR IN... -- STEP...\n"},
-      {{"gray", "-h"}, "  dipdesk-cli gray -o DIR IN...\n"},
-      {{"equalize", "--help"}, "  dipdesk-cli equalize IN OUT\n"},
-      {{"stretch", "-h"}, "  dipdesk-cli stretch R1 S1 R2 S2 -o DIR IN...\n"},
-      {{"filter", "--help"}, "  dipdesk-cli filter (blur|smooth|median) (3|5|7) IN OUT\n"},
-      {{"histogram", "-h"}, "  dipdesk-cli histogram IN OUT\n"},
-      {{"run", "--help"}, "  dipdesk-cli run IN OUT STEP...\n"},
-      {{"run", In, Out, "gray", "-h"}, "  dipdesk-cli run IN OUT STEP...\n"},
+      {{"--help"}, "  or:  dipdesk-cli stretch R1 S1 R2 S2 IN OUT\n"},
+      {{"-h"}, "  or:  dipdesk-cli run -o DIR IN... -- STEP...\n"},
+      {{"gray", "-h"}, "  or:  dipdesk-cli gray -o DIR IN...\n"},
+      {{"equalize", "--help"}, "Usage: dipdesk-cli equalize IN OUT\n"},
+      {{"stretch", "-h"}, "  or:  dipdesk-cli stretch R1 S1 R2 S2 -o DIR IN...\n"},
+      {{"filter", "--help"}, "Usage: dipdesk-cli filter (blur|smooth|median) (3|5|7) IN OUT\n"},
+      {{"histogram", "-h"}, "Usage: dipdesk-cli histogram IN OUT\n"},
+      {{"run", "--help"}, "Usage: dipdesk-cli run IN OUT STEP...\n"},
+      {{"run", In, Out, "gray", "-h"}, "Usage: dipdesk-cli run IN OUT STEP...\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Args[0] + " " + c.Args.back());
@@ -144,7 +144,7 @@ TEST_F(CliTest, RefusesBadArgumentsWithUsageBeforeTouchingAFile) {
     const TRun run = RunCli(args);
     EXPECT_EQ(run.ExitCode, 2);
     EXPECT_EQ(FirstLine(run.Err), "dipdesk-cli: " + c.Message);
-    EXPECT_NE(run.Err.find("\nusage:\n"), std::string::npos);
+    EXPECT_NE(run.Err.find("\nUsage: dipdesk-cli "), std::string::npos);
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(FilesIn(FDir), (QStringList{QStringLiteral("in.bmp"), QStringLiteral("in.png")}));
   }

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     command = ParseCommand(args);
   } catch (const EUsageError& error) {
     Expect(*error.what() != 0, "a usage error has a message");
-    Expect(error.Usage().starts_with("usage:\n"), "a usage error comes with the usage");
+    Expect(error.Usage().starts_with("Usage: dipdesk-cli "), "a usage error comes with the usage");
     return 0;
   }
   if (!command.Text.empty()) return 0;
