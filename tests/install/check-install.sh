@@ -35,15 +35,41 @@ icons=$prefix/share/icons/hicolor
 
 check "dipdesk in bin runs" runs "$prefix/bin/dipdesk" --version
 check "dipdesk-cli in bin runs" runs "$prefix/bin/dipdesk-cli" --version
+no_display() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$@"; }
+prints() {  # prints TEXT COMMAND...: exits 0 and prints a line starting with TEXT
+  local text=$1
+  shift
+  "$@" >"$work/printed" && grep -q "^$text" "$work/printed"
+}
+check "dipdesk --help without a display" prints "Usage: " no_display "$prefix/bin/dipdesk" --help
+check "dipdesk --version without a display" prints "dipdesk " no_display "$prefix/bin/dipdesk" --version
+
+# Man pages: man renders them, and its checks (which lintian runs too) find nothing to say.
+renders() {  # renders PAGE TEXT: `man -l` shows TEXT, and man --warnings prints nothing
+  man -l "$1" | grep -q "$2" && test -z "$(man --warnings -E UTF-8 -l -Tutf8 -Z "$1" 2>&1 >/dev/null)"
+}
+man1=$prefix/share/man/man1
+check "man -l renders dipdesk(1)" renders "$man1/dipdesk.1.gz" "classroom digital image processing"
+check "man -l renders dipdesk-cli(1) with its commands" renders "$man1/dipdesk-cli.1.gz" "dipdesk-cli run -o DIR IN... -- STEP..."
+completions=$prefix/share/bash-completion/completions
+check "bash completion for dipdesk-cli" grep -q "complete -F _dipdesk_cli dipdesk-cli" "$completions/dipdesk-cli"
+check "bash completion for dipdesk" grep -q "complete -F _dipdesk dipdesk" "$completions/dipdesk"
+check "the copyright file names the MIT licence" has_line "$prefix/share/doc/dipdesk/copyright" "License: MIT"
+check "the changelog" test -s "$prefix/share/doc/dipdesk/changelog.gz"
 check "the .desktop file opens a file with dipdesk" has_line "$desktop" "Exec=dipdesk %f"
 check "the .desktop file names the icon" has_line "$desktop" "Icon=$id"
 check "the .desktop file lists image MIME types" grep -qE '^MimeType=(.*;)?image/png;' "$desktop"
 check "desktop-file-validate passes" desktop-file-validate "$desktop"
+check "the .desktop keywords in both spellings" grep -q '^Keywords.*图像处理;图象处理;' "$desktop"
 check "the SVG icon" test -s "$icons/scalable/apps/$id.svg"
 for size in 16 24 32 48 64 128 256; do
   check "the ${size}x$size PNG icon" png_of_size "$icons/${size}x$size/apps/$id.png" "$size"
 done
 check "appstreamcli validates the metainfo" appstreamcli validate --no-net "$metainfo"
+check "the metainfo names the licence" grep -q '<project_license>MIT</project_license>' "$metainfo"
+for keyword in 图像处理 图象 "image processing" histogram filter; do
+  check "the metainfo keyword $keyword" grep -q "<keyword>$keyword</keyword>" "$metainfo"
+done
 check "appstreamcli validates the installed tree" appstreamcli validate-tree --no-net "$prefix"
 
 # --- the .deb -------------------------------------------------------------------------------
@@ -60,10 +86,29 @@ for package in libqt6widgets6 qt6-qpa-plugins qt6-image-formats-plugins qt6-tran
   check "the .deb depends on $package" has_line "$work/depends" "$package"
 done
 for file in ./usr/bin/dipdesk ./usr/bin/dipdesk-cli "./usr/share/applications/$id.desktop" \
-            "./usr/share/metainfo/$id.metainfo.xml" "./usr/share/icons/hicolor/48x48/apps/$id.png"; do
+            "./usr/share/metainfo/$id.metainfo.xml" "./usr/share/icons/hicolor/48x48/apps/$id.png" \
+            ./usr/share/man/man1/dipdesk.1.gz ./usr/share/man/man1/dipdesk-cli.1.gz \
+            ./usr/share/bash-completion/completions/dipdesk-cli ./usr/share/doc/dipdesk/copyright \
+            ./usr/share/doc/dipdesk/changelog.gz; do
   check "the .deb holds $file" has_line "$work/contents" "$file"
 done
 check "the .deb installs under /usr only" test -z "$(grep -v '^\./usr/' "$work/contents")"
+
+# lintian: nothing but the maintainer's missing address (the Maintainer field and the
+# changelog's trailer) while DIPDESK_MAINTAINER has none.
+if command -v lintian >/dev/null; then
+  lintian_clean() {
+    lintian --allow-root "$deb" >"$work/lintian" 2>&1
+    local rest
+    rest=$(grep -E '^[EW]: ' "$work/lintian" |
+      grep -vE '^E: dipdesk: malformed-contact Maintainer|^W: dipdesk: syntax-error-in-debian-changelog .*(trailer|eof)' || true)
+    cat "$work/lintian"
+    [ -z "$rest" ]
+  }
+  check "lintian: no error or warning but the maintainer address" lintian_clean
+else
+  echo "note: lintian is not installed (scripts/install-deps installs it); the lintian check was not run"
+fi
 
 # An empty dpkg status is a machine with nothing installed: apt must find every dependency.
 if compgen -G "/var/lib/apt/lists/*_Packages*" >/dev/null; then
