@@ -48,12 +48,12 @@ TMedianPixel MedianAt(const TBitmap& input, const TMatrix<int>& matrix, int x, i
   for (int c = 0; c < 3; ++c) {
     TMedianChannel& channel = pixel.Channels[c];
     for (int r = 0; r < n; ++r)
-      for (int col = 0; col < n; ++col)
-        if (const int w = matrix.At(r, col); w != 0) {
-          const int value = PixelOf(input, x + col - h, y + r - h)[c];
-          channel.Values.push_back(value);
+      for (int col = 0; col < n; ++col) {
+        const int value = PixelOf(input, x + col - h, y + r - h)[c];
+        channel.Values.push_back(value);
+        if (const int w = matrix.At(r, col); w != 0)
           channel.Samples.push_back(std::uint8_t(unsigned(w) * unsigned(value)));
-        }
+      }
     channel.Sorted = channel.Samples;
     std::sort(channel.Sorted.begin(), channel.Sorted.end());
     channel.Value = channel.Sorted.empty() ? centre[c] : channel.Sorted[channel.Sorted.size() / 2];

@@ -58,10 +58,10 @@ struct TWeightedPixel {
   std::array<TWeightedChannel, 3> Channels;  // blue, green, red
 };
 
-// One channel of a median pixel: the cells with a non-zero weight, row by row.
+// One channel of a median pixel.
 struct TMedianChannel {
-  std::vector<int> Values;            // the selected neighbours
-  std::vector<std::uint8_t> Samples;  // (weight * value) mod 256
+  std::vector<int> Values;            // the n x n neighbourhood, row by row
+  std::vector<std::uint8_t> Samples;  // (weight * value) mod 256 of the non-zero cells
   std::vector<std::uint8_t> Sorted;   // the samples ascending; entry Sorted.size() / 2 is taken
   std::uint8_t Value;
 };

@@ -157,18 +157,22 @@ struct TDescribe {
       Line(Format("中值 %d×%d：模板没有非零权值，不选样本，像素取源图的值", n, n));
       return;
     }
-    Line(Format("中值 %d×%d：模板选中 %zu 个样本，样本 = (w·v) mod 256", n, n, k));
-    std::vector<std::string> weights;
-    for (int r = 0; r < n; ++r)
-      for (int c = 0; c < n; ++c)
-        if (p.Matrix.At(r, c) != 0) weights.push_back(Number(p.Matrix.At(r, c)));
+    Line(Format("中值 %d×%d：模板选中 %zu 个样本，样本 = (w·v) mod 256，权值为 0 的位置（.）不选",
+                n, n, k));
+    const std::vector<std::string> weights = GridRows(WeightTexts(p.Matrix), n);
     for (int c = 0; c < 3; ++c) {
       if (!Shown(Channel, c)) continue;
       const TMedianChannel& channel = p.Channels[c];
-      Line(std::string(ChannelNames[c]) + "：");
-      Line("    v：" + Joined(Texts(channel.Values), " "));
-      Line("    w：" + Joined(weights, " "));
-      Line("    (w·v) mod 256：" + Joined(Texts(channel.Samples), " "));
+      std::vector<std::string> samples;
+      for (int cell = 0, taken = 0; cell < n * n; ++cell)
+        samples.push_back(p.Matrix.At(cell / n, cell % n) != 0 ? Number(channel.Samples[taken++])
+                                                               : ".");
+      const std::vector<std::string> values = GridRows(Texts(channel.Values), n);
+      const std::vector<std::string> sampleRows = GridRows(samples, n);
+      Line(std::string(ChannelNames[c]) + "：邻域 v，模板 w → 样本");
+      for (int r = 0; r < n; ++r)
+        Line("    " + values[r] + "     " + weights[r] + (r == n / 2 ? "  →  " : "     ") +
+             sampleRows[r]);
       std::vector<std::string> sorted = Texts(channel.Sorted);
       sorted[k / 2] = "[" + sorted[k / 2] + "]";
       Line("    排序：" + Joined(sorted, " "));
