@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QTimer>
 
+#include "FileNames.h"
 #include "Guard.h"
 #include "Translation.h"
 #include "UMain.h"
@@ -60,9 +61,11 @@ int main(int argc, char* argv[]) {
     TForm1 form;
     form.show();
     // From the event loop, so the window is up before the file is read or its error shown.
+    // The name's own bytes: Qt's text of a name that is not UTF-8 names no file.
     if (!files.isEmpty())
-      QTimer::singleShot(
-          0, &form, [&form, path = files.constFirst()] { Guarded([&] { form.OpenFile(path); }); });
+      QTimer::singleShot(0, &form, [&form, path = ArgumentBytes(argc, argv, files.constFirst())] {
+        Guarded([&] { form.OpenFile(path); });
+      });
     return QApplication::exec();
   } catch (...) {
     ShowCurrentException();

@@ -4,8 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include <QDir>
-#include <QFile>
+#include "FileNames.h"
 
 namespace {
 
@@ -95,10 +94,6 @@ QString Filled(QString text, TFileFault fault, const QList<qint64>& details, boo
 }
 
 }  // namespace
-
-QString ShownFileName(const std::string& path) {
-  return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path)));
-}
 
 namespace {
 

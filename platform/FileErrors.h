@@ -55,6 +55,3 @@ private:
   TFileFault FFault;
   QString FChinese;
 };
-
-// A file name's bytes as a text to show: bytes that are not UTF-8 show as U+FFFD.
-QString ShownFileName(const std::string& path);

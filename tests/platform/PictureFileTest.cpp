@@ -210,6 +210,21 @@ TEST(PictureFile, ExplainsAFileItCannotOpen) {
   EXPECT_EQ(stderrCapture.Text(), "");
 }
 
+// File names are bytes: "你好.bmp" and "你坏.bmp" in GBK are not UTF-8, and a lossy conversion
+// (to U+FFFD) would make them one name. Each is written and read under its own name.
+TEST(PictureFile, ReadsAndWritesANameThatIsNotUtf8UnderItsOwnBytes) {
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString() + "/";
+  const std::string hello = folder + "\xc4\xe3\xba\xc3.bmp", bad = folder + "\xc4\xe3\xbb\xb5.bmp";
+  const TBitmap first = RandomBitmap(3, 2, 1), second = RandomBitmap(2, 3, 2);
+  SavePicture(first, hello);
+  SavePicture(second, bad);
+  EXPECT_EQ(LoadPicture(hello), first);
+  EXPECT_EQ(LoadPicture(bad), second);
+  EXPECT_EQ(LoadError(folder + "\xc4\xe3.bmp"),
+            "Cannot open \"" + folder + "\xef\xbf\xbd\xef\xbf\xbd.bmp\": no such file");
+}
+
 // Root reads any file, so as root the load runs as "nobody" for the moment.
 TEST(PictureFile, SaysPermissionDeniedForAFileItMayNotRead) {
   QTemporaryDir dir;

@@ -79,7 +79,7 @@ public:
   // File commands (UMain_File.cpp).
   void SpeedButtonFileOpenClick();
   // "打开" with `path` already chosen: the command line's file and a dropped file.
-  void OpenFile(const QString& path);
+  void OpenFile(const std::string& fileName);  // the file system's bytes (FileNames.h)
   // The source page gets a new record: `picture`, read from `fileName`.
   void SetSourcePicture(TBitmap picture, std::string fileName);
   void SpeedButtonSaveAsClick();
@@ -114,7 +114,7 @@ private:
   void ConnectHandlers();
   void ConnectShortcuts();
   // The picture at `path` into the source page, then the active page's histogram.
-  void LoadSource(const QString& path);
+  void LoadSource(std::string fileName);
   // DrawHistogram of `bitmap` into ImageTable's picture.
   void PlotHistogram(const TBitmap& bitmap);
   // Deletes the page; the tab control picks the next active page (no page change of ours).

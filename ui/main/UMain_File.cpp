@@ -7,6 +7,7 @@
 
 #include "BusyJob.h"
 #include "Dialogs.h"
+#include "FileNames.h"
 #include "Guard.h"
 #include "ImageView.h"
 #include "PictureFile.h"
@@ -17,16 +18,15 @@ void TForm1::SpeedButtonFileOpenClick() {
   if (!CloseUnsavedPages()) return;
   const std::optional<QString> path = Dialogs().OpenPictureFileName(this);
   if (!path) return;
-  LoadSource(*path);
+  LoadSource(FileNameBytes(*path));
 }
 
-void TForm1::OpenFile(const QString& path) {
+void TForm1::OpenFile(const std::string& fileName) {
   if (!CloseUnsavedPages()) return;
-  LoadSource(path);
+  LoadSource(fileName);
 }
 
-void TForm1::LoadSource(const QString& path) {
-  std::string file = path.toStdString();
+void TForm1::LoadSource(std::string file) {
   TBitmap picture = RunBusy([&file] { return LoadPicture(file); });
   SetSourcePicture(std::move(picture), std::move(file));
   PlotHistogram(*RecordOfPage(ActivePage())->Picture);
@@ -42,22 +42,22 @@ void TForm1::SetSourcePicture(TBitmap picture, std::string fileName) {
 
 namespace {
 
-// The one local file a drag carries, or an empty string.
-QString DroppedFile(const QMimeData* data) {
+// The one local file a drag carries, or an empty name.
+std::string DroppedFile(const QMimeData* data) {
   if (!data->hasUrls() || data->urls().size() != 1) return {};
   const QUrl url = data->urls().constFirst();
-  return url.isLocalFile() ? url.toLocalFile() : QString();
+  return url.isLocalFile() ? FileNameBytes(url) : std::string();
 }
 
 }  // namespace
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!DroppedFile(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  const QString path = DroppedFile(event->mimeData());
-  if (path.isEmpty()) return;
+  const std::string path = DroppedFile(event->mimeData());
+  if (path.empty()) return;
   event->acceptProposedAction();
   // The drag ends first: the questions and the loading run after it, from the event loop,
   // so the program the file came from is not left waiting for them.

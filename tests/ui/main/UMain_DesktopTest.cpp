@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "DialogInput.h"
+#include "FileNames.h"
 #include "Gray.h"
 #include "Guard.h"
 #include "MainWindowFixture.h"
@@ -86,7 +87,7 @@ protected:
 
 // As the program opens its command line's file: guarded like every handler.
 void OpenAtStartUp(TForm1& form, const QString& path) {
-  Guarded([&] { form.OpenFile(path); });
+  Guarded([&] { form.OpenFile(FileNameBytes(path)); });
 }
 
 TEST_F(DesktopTest, TheStartUpFileOpensWithoutAQuestion) {
@@ -150,6 +151,23 @@ TEST_F(DropTest, ADroppedFileThatCannotBeReadShowsItsError) {
   dialogs.ExpectError(QStringLiteral("gone.png"));
   ASSERT_TRUE(Drop(PathOf("gone.png")));
   EXPECT_TRUE(dialogs.AllConsumed());
+  EXPECT_EQ(PictureOf(0), source);
+}
+
+// A name in GBK ("你好.bmp"), not UTF-8, as files from older systems have them: its own bytes
+// open it, from the command line and from a drop (whose URL carries them percent-encoded).
+TEST_F(DropTest, AFileWhoseNameIsNotUtf8Opens) {
+  const std::string name = FileNameBytes(PathOf("")) + "\xc4\xe3\xba\xc3.bmp";
+  SavePicture(photo, name);
+  Guarded([&] { form.OpenFile(name); });
+  EXPECT_EQ(PictureOf(0), photo);
+
+  SavePicture(source, name);
+  QMimeData data;
+  data.setUrls({QUrl::fromEncoded(QByteArray("file://") +
+                                  QByteArray::fromStdString(name).toPercentEncoding("/"))});
+  ASSERT_TRUE(DragOn(data));
+  QCoreApplication::processEvents();
   EXPECT_EQ(PictureOf(0), source);
 }
 
