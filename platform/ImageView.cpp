@@ -55,7 +55,7 @@ public:
     return int((std::int64_t(line) * scaled + size - 1) / size);
   }
   QRect ScaledRect(QPoint pixel) const {
-    const TBitmap& picture = FView->Picture();
+    const TBitmap& picture = FView->Shown();
     const int left = ScaledStart(pixel.x(), picture.Width(), width());
     const int top = ScaledStart(pixel.y(), picture.Height(), height());
     return QRect(QPoint(left, top),
@@ -63,7 +63,7 @@ public:
                         ScaledStart(pixel.y() + 1, picture.Height(), height()) - 1));
   }
   std::optional<QPoint> PixelAt(QPoint at) const {
-    const TBitmap& picture = FView->Picture();
+    const TBitmap& picture = FView->Shown();
     if (picture.Empty() || !rect().contains(at)) return std::nullopt;
     return QPoint(ScaledSpan(at.x(), picture.Width(), width()).First,
                   ScaledSpan(at.y(), picture.Height(), height()).First);
@@ -71,7 +71,7 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* event) override {
-    const TBitmap& picture = FView->Picture();
+    const TBitmap& picture = FView->Shown();
     const QRect exposed = event->rect() & rect();
     if (picture.Empty() || exposed.isEmpty()) return;
     QImage part(exposed.size(), QImage::Format_RGB32);
@@ -134,7 +134,7 @@ private:
   // The grey level of a grey picture's pixel, else its red, green and blue, one a line,
   // centred in the pixel in black or white, whichever reads on it.
   void PaintValues(QPainter& painter, QRect exposed) {
-    const TBitmap& picture = FView->Picture();
+    const TBitmap& picture = FView->Shown();
     if (!FView->FGreyPicture) FView->FGreyPicture = IsGrey(picture);
     const bool grey = *FView->FGreyPicture;
     const QRect pixels = PixelsIn(exposed);
@@ -167,7 +167,7 @@ private:
       QToolTip::hideText();
       return;
     }
-    const std::uint8_t* p = FView->Picture().ScanLine(pixel->y()) + 3 * pixel->x();
+    const std::uint8_t* p = FView->Shown().ScanLine(pixel->y()) + 3 * pixel->x();
     QString tip = QStringLiteral("X = %1, Y = %2\nR = %3, G = %4, B = %5\n灰度 = %6")
                       .arg(pixel->x())
                       .arg(pixel->y())
@@ -187,8 +187,8 @@ private:
 TImageView::TImageView(QWidget* parent)
     : QScrollArea(parent),
       FPicture(std::make_shared<const TBitmap>()),
-      FZoomLabel(new QLabel(this)),
-      FZoomLabelTimer(new QTimer(this)) {
+      FCornerLabel(new QLabel(this)),
+      FZoomShownTimer(new QTimer(this)) {
   // Only the picture is drawn; around it the parent's background shows, as before scrolling.
   setFrameShape(QFrame::NoFrame);
   viewport()->setAutoFillBackground(false);
@@ -198,17 +198,17 @@ TImageView::TImageView(QWidget* parent)
   widget()->resize(0, 0);
 
   // The zoom factor, for a moment after it changes, dark on light whatever the theme.
-  QPalette labelColours = FZoomLabel->palette();
+  QPalette labelColours = FCornerLabel->palette();
   labelColours.setColor(QPalette::Window, QColor(255, 255, 225));
   labelColours.setColor(QPalette::WindowText, Qt::black);
-  FZoomLabel->setPalette(labelColours);
-  FZoomLabel->setAutoFillBackground(true);
-  FZoomLabel->setMargin(2);
-  FZoomLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-  FZoomLabel->hide();
-  FZoomLabelTimer->setSingleShot(true);
-  FZoomLabelTimer->setInterval(1200);
-  connect(FZoomLabelTimer, &QTimer::timeout, FZoomLabel, &QWidget::hide);
+  FCornerLabel->setPalette(labelColours);
+  FCornerLabel->setAutoFillBackground(true);
+  FCornerLabel->setMargin(2);
+  FCornerLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+  FCornerLabel->hide();
+  FZoomShownTimer->setSingleShot(true);
+  FZoomShownTimer->setInterval(1200);
+  connect(FZoomShownTimer, &QTimer::timeout, this, &TImageView::UpdateCornerLabel);
 
   for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
     connect(bar, &QScrollBar::rangeChanged, this, &TImageView::PlaceRegion);
@@ -228,6 +228,15 @@ void TImageView::SetPicture(std::shared_ptr<const TBitmap> picture) {
   FGreyPicture.reset();
   ApplyRegion();
   widget()->update();
+}
+
+void TImageView::ShowInstead(std::shared_ptr<const TBitmap> other, const QString& note) {
+  FInstead = std::move(other);
+  FNote = note;
+  FGreyPicture.reset();
+  ApplyRegion();
+  widget()->update();
+  UpdateCornerLabel();
 }
 
 void TImageView::SetPageView(bool on) {
@@ -274,17 +283,17 @@ void TImageView::ZoomAbout(double zoom, QPointF anchor) { ZoomTo(zoom, anchor); 
 
 void TImageView::ZoomTo(double zoom, std::optional<QPointF> anchor) {
   zoom = std::min(zoom, ZoomLimit());
-  if (Picture().Empty() || zoom == Zoom()) return;
+  if (Shown().Empty() || zoom == Zoom()) return;
   TViewRegion& region = *FRegion;
   // About the middle the centre stays; about another point that point stays.
   if (anchor) {
     const QPointF canvas = *anchor - QPointF(widget()->pos());
-    const QPointF picture(canvas.x() * Picture().Width() / widget()->width(),
-                          canvas.y() * Picture().Height() / widget()->height());
+    const QPointF picture(canvas.x() * Shown().Width() / widget()->width(),
+                          canvas.y() * Shown().Height() / widget()->height());
     const QSize scaled = ScaledSize(zoom);
-    const QPointF offset = QRectF(viewport()->rect()).center() - *anchor;
-    region.Centre = picture + QPointF(offset.x() * Picture().Width() / scaled.width(),
-                                      offset.y() * Picture().Height() / scaled.height());
+    const QPointF offset = Middle() - *anchor;
+    region.Centre = picture + QPointF(offset.x() * Shown().Width() / scaled.width(),
+                                      offset.y() * Shown().Height() / scaled.height());
     region.Centred = false;
   } else if (!region.Centred) {
     region.Centre = CentreShown();
@@ -295,11 +304,15 @@ void TImageView::ZoomTo(double zoom, std::optional<QPointF> anchor) {
   emit region.Changed(this);
 }
 
+QPointF TImageView::Middle() const {
+  return QPointF(viewport()->width() / 2 + 0.5, viewport()->height() / 2 + 0.5);
+}
+
 void TImageView::ZoomToFit() {
-  if (Picture().Empty()) return;
+  if (Shown().Empty()) return;
   const QSize room = maximumViewportSize();
-  FRegion->Zoom = std::min({double(room.width()) / Picture().Width(),
-                            double(room.height()) / Picture().Height(), ZoomLimit()});
+  FRegion->Zoom = std::min({double(room.width()) / Shown().Width(),
+                            double(room.height()) / Shown().Height(), ZoomLimit()});
   FRegion->Centred = true;
   emit FRegion->Changed(nullptr);
 }
@@ -328,14 +341,14 @@ std::optional<QPoint> TImageView::PixelAt(QPoint at) const {
 
 // The largest step whose canvas Qt can still size.
 double TImageView::ZoomLimit() const {
-  const int side = std::max({Picture().Width(), Picture().Height(), 1});
+  const int side = std::max({Shown().Width(), Shown().Height(), 1});
   return std::min(ZoomSteps().back(), double(QWIDGETSIZE_MAX) / side);
 }
 
 QSize TImageView::ScaledSize(double zoom) const {
-  if (Picture().Empty()) return QSize(0, 0);
+  if (Shown().Empty()) return QSize(0, 0);
   const auto scaled = [zoom](int size) { return std::max(1, int(std::floor(size * zoom + 0.5))); };
-  return QSize(scaled(Picture().Width()), scaled(Picture().Height()));
+  return QSize(scaled(Shown().Width()), scaled(Shown().Height()));
 }
 
 void TImageView::ApplyRegion() {
@@ -356,30 +369,30 @@ void TImageView::PlaceRegion() {
   QScrollBar* down = verticalScrollBar();
   if (FRegion->Centred) {
     for (QScrollBar* bar : {across, down}) bar->setValue((bar->minimum() + bar->maximum()) / 2);
-  } else if (!Picture().Empty()) {
-    const QSizeF scale(double(widget()->width()) / Picture().Width(),
-                       double(widget()->height()) / Picture().Height());
-    across->setValue(
-        int(std::floor(FRegion->Centre.x() * scale.width() - viewport()->width() / 2.0 + 0.5)));
-    down->setValue(
-        int(std::floor(FRegion->Centre.y() * scale.height() - viewport()->height() / 2.0 + 0.5)));
+  } else if (!Shown().Empty()) {
+    // The pixel at the middle point shows the centre: the same pixel in views of any size.
+    const QSizeF scale(double(widget()->width()) / Shown().Width(),
+                       double(widget()->height()) / Shown().Height());
+    const QPointF middle = Middle();
+    across->setValue(int(std::floor(FRegion->Centre.x() * scale.width() - middle.x() + 0.5)));
+    down->setValue(int(std::floor(FRegion->Centre.y() * scale.height() - middle.y() + 0.5)));
   }
   FPlacing = wasPlacing;
 }
 
 QPointF TImageView::CentreShown() const {
-  const TBitmap& picture = Picture();
-  const auto centre = [](const QScrollBar* bar, int view, int size, int scaled) {
+  const TBitmap& picture = Shown();
+  const auto centre = [](const QScrollBar* bar, double middle, int size, int scaled) {
     if (bar->maximum() <= bar->minimum()) return size / 2.0;
-    return (bar->value() + view / 2.0) * size / scaled;
+    return (bar->value() + middle) * size / scaled;
   };
-  return QPointF(
-      centre(horizontalScrollBar(), viewport()->width(), picture.Width(), widget()->width()),
-      centre(verticalScrollBar(), viewport()->height(), picture.Height(), widget()->height()));
+  const QPointF middle = Middle();
+  return QPointF(centre(horizontalScrollBar(), middle.x(), picture.Width(), widget()->width()),
+                 centre(verticalScrollBar(), middle.y(), picture.Height(), widget()->height()));
 }
 
 void TImageView::TakeRegion() {
-  if (Picture().Empty()) return;
+  if (Shown().Empty()) return;
   FRegion->Centre = CentreShown();
   FRegion->Centred = false;
   emit FRegion->Changed(this);
@@ -387,12 +400,19 @@ void TImageView::TakeRegion() {
 
 void TImageView::ShowZoomFactor() {
   if (!FPageView || !isVisible()) return;
-  FZoomLabel->setText(ZoomText(FShownZoom));
-  FZoomLabel->adjustSize();
-  FZoomLabel->move(viewport()->geometry().topLeft() + QPoint(4, 4));
-  FZoomLabel->raise();
-  FZoomLabel->show();
-  FZoomLabelTimer->start();
+  FZoomShownTimer->start();
+  UpdateCornerLabel();
+}
+
+void TImageView::UpdateCornerLabel() {
+  const QString text = !FNote.isEmpty()              ? FNote
+                       : FZoomShownTimer->isActive() ? ZoomText(FShownZoom)
+                                                     : QString();
+  FCornerLabel->setText(text);
+  FCornerLabel->setVisible(!text.isEmpty());
+  FCornerLabel->adjustSize();
+  FCornerLabel->move(viewport()->geometry().topLeft() + QPoint(4, 4));
+  FCornerLabel->raise();
 }
 
 void TImageView::wheelEvent(QWheelEvent* event) {
@@ -403,7 +423,8 @@ bool TImageView::WheelZoom(QWheelEvent* event, QPointF at) {
   if (!FPageView || !(event->modifiers() & Qt::ControlModifier)) return false;
   FWheelRest += event->angleDelta().y();
   for (; std::abs(FWheelRest) >= WheelStep; FWheelRest -= FWheelRest > 0 ? WheelStep : -WheelStep)
-    if (const std::optional<double> zoom = NextZoomStep(Zoom(), FWheelRest > 0)) ZoomTo(*zoom, at);
+    if (const std::optional<double> zoom = NextZoomStep(Zoom(), FWheelRest > 0))
+      ZoomTo(*zoom, QPointF(std::floor(at.x()) + 0.5, std::floor(at.y()) + 0.5));
   event->accept();
   return true;
 }

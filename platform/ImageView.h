@@ -50,6 +50,10 @@ public:
   void SetPicture(TBitmap picture);
   void SetPicture(std::shared_ptr<const TBitmap> picture);
 
+  // Shows `other` in place of the picture, in the same region, with `note` in the corner,
+  // until called with null.
+  void ShowInstead(std::shared_ptr<const TBitmap> other, const QString& note);
+
   void SetPageView(bool on);
   bool PageView() const { return FPageView; }
 
@@ -105,18 +109,25 @@ private:
   // The centre this view shows now, into the region, for the other views.
   void TakeRegion();
   QPointF CentreShown() const;
+  // The middle of the viewport: the centre of the pixel at half its width and height.
+  QPointF Middle() const;
   QSize ScaledSize(double zoom) const;
   double ZoomLimit() const;
+  // What is painted: the picture, or what is shown instead of it.
+  const TBitmap& Shown() const { return FInstead ? *FInstead : *FPicture; }
   void ShowZoomFactor();
+  void UpdateCornerLabel();
 
   std::shared_ptr<const TBitmap> FPicture;
+  std::shared_ptr<const TBitmap> FInstead;
+  QString FNote;
   std::shared_ptr<TViewRegion> FRegion;
   QMetaObject::Connection FRegionConnection;
   bool FPageView = false;
   bool FPlacing = false;             // scroll bar moves made by PlaceRegion are not the user's
   double FShownZoom = 1;             // the zoom the canvas has
   int FWheelRest = 0;                // wheel turns short of one step
-  std::optional<bool> FGreyPicture;  // found out when first needed
-  QLabel* FZoomLabel;
-  QTimer* FZoomLabelTimer;
+  std::optional<bool> FGreyPicture;  // of what is shown, found out when first needed
+  QLabel* FCornerLabel;              // the zoom factor for a moment, else the note
+  QTimer* FZoomShownTimer;
 };

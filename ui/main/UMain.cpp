@@ -61,6 +61,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
   ConnectHandlers();
   ConnectShortcuts();
   ConnectExplaining();
+  ConnectComparing();
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }

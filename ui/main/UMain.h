@@ -6,6 +6,7 @@
 //   UMain_Point.cpp   point operations (grey, equalise, stretch, histogram save)
 //   UMain_Filter.cpp  the filter command
 //   UMain_Explain.cpp the pixel inspector, the histogram window, copy as command
+//   UMain_Compare.cpp before and after: a result page's input in its place or beside it
 // Every handler runs through Guarded (Guard.h); every question and dialog goes through
 // Dialogs() (Dialogs.h).
 #pragma once
@@ -16,6 +17,7 @@
 #include <string>
 
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -126,6 +128,17 @@ private:
   // The histogram window follows the active page.
   void HistogramWindowFollow();
 
+  // Before and after (UMain_Compare.cpp).
+  void ConnectComparing();
+  // The caption of the page `page` was made from: its own less the last step.
+  QString CaptionMadeFrom(TTabSheet* page) const;
+  // While on, the active result page's view shows the page it was made from.
+  void ShowMadeFrom(bool on);
+  // The view of the page's input beside its result, once made.
+  TImageView* MadeFromViewOfPage(TTabSheet* page) const;
+  // The page's input beside its result while side by side is on, else hidden.
+  void LayOutSideBySide(TTabSheet* page);
+
   static constexpr int FSectionCount = 5;
 
   std::unique_ptr<Ui::TForm1> ui;
@@ -133,4 +146,6 @@ private:
   int FOpenSection = 0;
   TInspectorWindow* FInspector = nullptr;
   THistogramWindow* FHistogramWindow = nullptr;
+  bool FSideBySide = false;
+  QPointer<TTabSheet> FShowingMadeFrom;  // the page showing its input while backslash is held
 };

@@ -38,6 +38,7 @@ void TForm1::SetSourcePicture(TBitmap picture, std::string fileName) {
   record->FileName = std::move(fileName);
   ui->TabSheetSource->Record = record;
   ui->ImageSource->SetPicture(record->Picture);
+  ui->ImageSource->ShowFromStart();  // and with it every page
 }
 
 namespace {

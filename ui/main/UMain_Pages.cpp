@@ -1,5 +1,6 @@
 // Result pages: every result is a page captioned with the caption of the page it came from,
 // "->" and the operation's name; the page's Tag is its saved flag.
+#include <QBoxLayout>
 #include <QSignalBlocker>
 
 #include "BusyCursor.h"
@@ -27,6 +28,7 @@ const std::shared_ptr<TPageRecord>& TForm1::RecordOfPage(TTabSheet* page) const 
 
 TImageView* TForm1::ImageOfPage(TTabSheet* page) const {
   if (page == ui->TabSheetSource) return ui->ImageSource;
+  // The first view made in the panel: the input's, beside it, comes later.
   return page->findChild<TImageView*>();
 }
 
@@ -75,8 +77,13 @@ void TForm1::AddResultPage(TBitmap bitmap, const QString& operationName, TStep s
   panel->setGeometry(10, 10, page->width() - 20, page->height() - 20);
   Anchor(panel, AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
   auto* view = new TImageView(panel);
-  Dock(view, TAlign::Client);
+  // Laid out rather than docked: side by side, the page's input comes in beside it.
+  auto* views = new QHBoxLayout(panel);
+  views->setContentsMargins(0, 0, 0, 0);
+  views->setSpacing(2);
+  views->addWidget(view);
   view->SetPageView(true);
+  view->ShareRegionWith(*ui->ImageSource);
   view->SetPicture(record->Picture);
   ExplainPageView(page, view);
 
@@ -89,6 +96,7 @@ void TForm1::AddResultPage(TBitmap bitmap, const QString& operationName, TStep s
 
 void TForm1::PageControlImageChange() {
   UpdatePageCommands();
+  LayOutSideBySide(ActivePage());
   PlotHistogram(*RecordOfPage(ActivePage())->Picture);
 }
 

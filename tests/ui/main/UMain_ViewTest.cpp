@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
@@ -281,6 +282,151 @@ TEST_F(ViewTest, ViewsReportThePixelUnderTheMouse) {
   QObject::connect(View(), &TImageView::PixelHovered, [&](QPoint p) { hovered << p; });
   QTest::mouseMove(View()->widget(), QPoint(2 * 9 + 1, 2 * 3));
   EXPECT_EQ(hovered, QList<QPoint>{QPoint(9, 3)});
+}
+
+// --- the same region on every page; before and after ---------------------------------------
+
+// The picture pixel at the middle of each view, with its zoom.
+struct TLook {
+  double Zoom;
+  std::optional<QPoint> Middle;
+  bool operator==(const TLook&) const = default;
+};
+TLook LookOf(TImageView* view) {
+  const QSize shown = view->viewport()->size();
+  return {view->Zoom(), view->PixelAt(QPoint(shown.width() / 2, shown.height() / 2))};
+}
+std::ostream& operator<<(std::ostream& out, const TLook& look) {
+  out << look.Zoom << "x at ";
+  if (!look.Middle) return out << "nothing";
+  return out << look.Middle->x() << "," << look.Middle->y();
+}
+
+// The colour of picture pixel `pixel`.
+QColor ColourOf(const TBitmap& picture, QPoint pixel) {
+  const std::uint8_t* p = picture.ScanLine(pixel.y()) + 3 * pixel.x();
+  return QColor(p[2], p[1], p[0]);
+}
+
+// Whether `view` paints `picture` at every one of a few points across it.
+::testing::AssertionResult Paints(TImageView* view, const TBitmap& picture) {
+  const QImage painted = view->viewport()->grab().toImage();
+  const QSize shown = view->viewport()->size();
+  for (const QPoint at : {QPoint(shown.width() / 2, shown.height() / 2), QPoint(5, 7),
+                          QPoint(shown.width() - 6, shown.height() - 9)}) {
+    const std::optional<QPoint> pixel = view->PixelAt(at);
+    if (!pixel) return ::testing::AssertionFailure() << "no picture at " << at.x() << "," << at.y();
+    if (painted.pixelColor(at) != ColourOf(picture, *pixel))
+      return ::testing::AssertionFailure() << "another pixel at " << at.x() << "," << at.y();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(ViewTest, EveryPageShowsTheSameRegion) {
+  SetSource(RandomBitmap(900, 700, 8));
+  Click("SpeedButtonGray");
+  Click("SpeedButtonEquil");  // page 2, made from the grey page
+  Pages()->setCurrentIndex(1);
+  Wheel(ViewOf(1), QPoint(40, 50), 2, Qt::ControlModifier);  // 3x about a point off the middle
+  ViewOf(1)->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  QCoreApplication::processEvents();
+  const TLook look = LookOf(ViewOf(1));
+  EXPECT_EQ(look.Zoom, 3);
+  for (int index : {0, 2, 1}) {
+    Pages()->setCurrentIndex(index);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(LookOf(ViewOf(index)), look) << index;
+  }
+  // Zooming and scrolling another page moves them all.
+  Pages()->setCurrentIndex(2);
+  Key(Qt::Key_Minus);
+  ViewOf(2)->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+  const TLook moved = LookOf(ViewOf(2));
+  EXPECT_EQ(moved.Zoom, 2);
+  EXPECT_NE(moved, look);
+  // A new page starts where the others are.
+  Click("SpeedButtonGray");
+  EXPECT_EQ(Pages()->currentIndex(), 3);
+  for (int index : {3, 0}) {
+    Pages()->setCurrentIndex(index);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(LookOf(ViewOf(index)), moved) << index;
+  }
+}
+
+TEST_F(ViewTest, ANewPictureStartsCentredAndUnscaled) {
+  SetSource(RandomBitmap(900, 700, 9));
+  Click("SpeedButtonGray");
+  Key(Qt::Key_Plus);
+  ViewOf(1)->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+  Pages()->setCurrentIndex(0);
+  SetSource(RandomBitmap(800, 600, 10));
+  QScrollBar* across = View()->horizontalScrollBar();
+  QScrollBar* down = View()->verticalScrollBar();
+  EXPECT_EQ(View()->Zoom(), 1);
+  EXPECT_EQ(QPoint(across->value(), down->value()),
+            QPoint(across->maximum() / 2, down->maximum() / 2));
+}
+
+TEST_F(ViewTest, HoldingBackslashShowsThePageItWasMadeFrom) {
+  SetSource(RandomBitmap(900, 700, 11));
+  Click("SpeedButtonGray");
+  Click("SpeedButtonEquil");
+  Wheel(ViewOf(2), QPoint(60, 30), 3, Qt::ControlModifier);  // 4x
+  for (int index : {2, 1}) {  // the equalised page shows the grey page, that one the source
+    SCOPED_TRACE(index);
+    Pages()->setCurrentIndex(index);
+    QCoreApplication::processEvents();
+    TImageView* view = ViewOf(index);
+    const TLook look = LookOf(view);
+    QTest::keyPress(&form, Qt::Key_Backslash);
+    EXPECT_TRUE(Paints(view, PictureOf(index - 1)));
+    EXPECT_EQ(LookOf(view), look);
+    const auto* note = view->findChild<QLabel*>();
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), Captions()[index - 1]);
+    QTest::keyRelease(&form, Qt::Key_Backslash);
+    EXPECT_TRUE(Paints(view, PictureOf(index)));
+    EXPECT_NE(note->text(), Captions()[index - 1]);
+  }
+  // The source page was made from nothing: it stays as it is.
+  Pages()->setCurrentIndex(0);
+  QTest::keyPress(&form, Qt::Key_Backslash);
+  EXPECT_TRUE(Paints(View(), PictureOf(0)));
+  QTest::keyRelease(&form, Qt::Key_Backslash);
+}
+
+TEST_F(ViewTest, CtrlBackslashPutsTheInputBesideTheResult) {
+  SetSource(RandomBitmap(900, 700, 12));
+  Click("SpeedButtonGray");
+  Click("SpeedButtonEquil");
+  Key(Qt::Key_Plus);
+  QTest::keyClick(&form, Qt::Key_Backslash, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  TImageView* result = ViewOf(2);
+  auto* input = Page(2)->findChild<TImageView*>(QStringLiteral("ImageMadeFrom"));
+  ASSERT_NE(input, nullptr);
+  EXPECT_TRUE(input->isVisible());
+  EXPECT_LT(input->geometry().right(), result->geometry().left());
+  EXPECT_LE(std::abs(input->width() - result->width()), 1);
+  EXPECT_EQ(input->parentWidget(), result->parentWidget());  // inside the page's own panel
+  EXPECT_EQ(LookOf(input), LookOf(result));
+  EXPECT_TRUE(Paints(input, PictureOf(1)));
+  EXPECT_TRUE(Paints(result, PictureOf(2)));
+  // Locked together.
+  input->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(LookOf(input), LookOf(result));
+  // Every result page shows its own input; the source page has none.
+  Pages()->setCurrentIndex(1);
+  QCoreApplication::processEvents();
+  auto* greyInput = Page(1)->findChild<TImageView*>(QStringLiteral("ImageMadeFrom"));
+  ASSERT_NE(greyInput, nullptr);
+  EXPECT_TRUE(Paints(greyInput, PictureOf(0)));
+  QTest::keyClick(&form, Qt::Key_Backslash, Qt::ControlModifier);
+  EXPECT_FALSE(greyInput->isVisible());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ViewOf(1)->width(), ViewOf(1)->parentWidget()->contentsRect().width());
 }
 
 }  // namespace
