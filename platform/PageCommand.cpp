@@ -13,7 +13,7 @@ std::optional<std::string> RebuildCommand(const TPageRecord& page, std::string_v
   std::vector<const TStep*> steps;
   const TPageRecord* at = &page;
   for (; at->Step; at = at->Input.get()) steps.push_back(&*at->Step);
-  if (at->FileName.empty()) return std::nullopt;
+  if (steps.empty() || at->FileName.empty()) return std::nullopt;
   const std::string source = std::filesystem::absolute(at->FileName).string();
   std::string command = "dipdesk-cli run " + ShellQuoted(source) + ' ' + ShellQuoted(outFile);
   // Step words need no quoting (Recipe.h).

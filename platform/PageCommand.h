@@ -13,5 +13,6 @@ std::string ShellQuoted(std::string_view text);
 
 // "dipdesk-cli run SRC OUT STEP...": the steps from the page back through the pages they read
 // (a grey step reads the source page, so the chain restarts there), SRC made absolute so the
-// line works from any folder. None when that source page was read from no file.
+// line works from any folder. None for the source page itself (the batch tool has no step that
+// copies a picture) and when that source page was read from no file.
 std::optional<std::string> RebuildCommand(const TPageRecord& page, std::string_view outFile);

@@ -43,7 +43,7 @@ std::shared_ptr<TPageRecord> Page(std::shared_ptr<const TPageRecord> madeFrom,
   return page;
 }
 
-TEST(RebuildCommand, TheStepsBackToTheSourceFile) {
+TEST(RebuildCommand, TheStepsBackToTheSourceFileAndNoneForTheSourceItself) {
   auto source = std::make_shared<TPageRecord>();
   source->FileName = "/pictures/it's.png";
   const auto equalised = Page(source, source, TEqualizeStep{});
@@ -55,7 +55,7 @@ TEST(RebuildCommand, TheStepsBackToTheSourceFile) {
   const auto stretched = Page(grey, grey, TStretchStep{1, 2, 3, 4});
 
   const std::string prefix = "dipdesk-cli run '/pictures/it'\\''s.png' 'out.bmp'";
-  EXPECT_EQ(RebuildCommand(*source, "out.bmp"), prefix);
+  EXPECT_EQ(RebuildCommand(*source, "out.bmp"), std::nullopt);
   EXPECT_EQ(RebuildCommand(*filtered, "out.bmp"),
             prefix + " equalize filter:blur:0,-1,0/-1,5,-1/0,-1,0");
   EXPECT_EQ(RebuildCommand(*stretched, "out.bmp"), prefix + " gray stretch:1,2,3,4");

@@ -118,7 +118,8 @@ void TForm1::HistogramWindowFollow() {
 void TForm1::CopyPageCommand(TTabSheet* page) {
   const std::optional<std::string> command = RebuildCommand(*RecordOfPage(page), CommandOutFile);
   if (!command) {
-    ShowMessage(QStringLiteral("源图不是从文件读入的，没有可复制的命令"));
+    ShowMessage(RecordOfPage(page)->Step ? QStringLiteral("源图不是从文件读入的，没有可复制的命令")
+                                         : QStringLiteral("源图就是读入的文件，没有可复制的步骤"));
     return;
   }
   CopyToClipboard(QString::fromStdString(*command));

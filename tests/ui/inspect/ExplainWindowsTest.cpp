@@ -296,12 +296,14 @@ TEST_F(ExplainWindowsTest, ContextMenusCopyThePageAndPinThePixel) {
   EXPECT_TRUE(inspector->Pinned());
   EXPECT_EQ(inspector->Pixel(), QPoint(4, 3));
 
-  // Ctrl+Shift+C copies the active page.
+  // Ctrl+Shift+C copies the active page; the source page is the file itself.
   QApplication::clipboard()->clear();
-  Pages()->setCurrentIndex(0);
   Key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
-            *RebuildCommand(*form.RecordOfPage(Page(0)), "out.bmp"));
+            *RebuildCommand(*form.RecordOfPage(Page(1)), "out.bmp"));
+  Pages()->setCurrentIndex(0);
+  dialogs.ExpectMessage(QStringLiteral("源图就是读入的文件，没有可复制的步骤"));
+  Key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
 }
 
 // Random operations as a user clicks them, on random pages whose chain has fewer than five
