@@ -1,6 +1,8 @@
 #include "Panel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 TPanel::TPanel(QWidget* parent) : QLabel(parent) {}
 
@@ -17,4 +19,24 @@ void TPanel::mouseReleaseEvent(QMouseEvent* event) {
 void TPanel::resizeEvent(QResizeEvent* event) {
   QLabel::resizeEvent(event);
   emit Resize();
+}
+
+void TPanel::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (!event->isAutoRepeat()) emit Click();
+      return;
+    default: QLabel::keyPressEvent(event);
+  }
+}
+
+// The classic focus mark: a dotted rectangle just inside the frame, in the text's colour.
+void TPanel::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  painter.setPen(QPen(palette().color(foregroundRole()), 1, Qt::DotLine));
+  painter.drawRect(contentsRect().adjusted(2, 2, -3, -3));
 }

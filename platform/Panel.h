@@ -1,5 +1,6 @@
 // A panel: a frame with an optional centred caption (the QLabel text) that reports a click
-// and every change of its size, as the forms' section headers and contents need.
+// and every change of its size, as the forms' section headers and contents need. A panel that
+// takes the focus (its focus policy) shows a dotted focus mark and is clicked by Space or Enter.
 #pragma once
 
 #include <QLabel>
@@ -17,6 +18,8 @@ protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
 private:
   bool FPressed = false;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include "ClassicColours.h"
 #include "Guard.h"
 #include "Presets.h"
 #include "StrToInt.h"
@@ -60,6 +61,7 @@ std::string_view View(const QByteArray& bytes) {
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TForm2>()) {
   ui->setupUi(this);
+  UseClassicColours(this);
   setFixedSize(size());
   move(241, 148);
   for (int r = 0; r < GridSide; ++r)

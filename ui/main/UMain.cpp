@@ -10,6 +10,7 @@
 
 #include "BusyJob.h"
 #include "ButtonTabs.h"
+#include "ClassicColours.h"
 #include "Docking.h"
 #include "Guard.h"
 #include "ImageView.h"
@@ -23,6 +24,8 @@ namespace {
 //
 // Colours (the desktop's classic scheme): money green RGB(192,220,192), button face (silver)
 // RGB(192,192,192), active caption RGB(0,0,128), inactive caption text RGB(192,192,192).
+// Every text colour is the scheme's too (ClassicColours.h), whatever the platform's theme;
+// disabled text is RGB(72,72,72), not the scheme's 128, which reads at only 2.1:1 on silver.
 //
 // Font: the design font is absent on Linux; WenQuanYi Micro Hei (installed with the
 // program's dependencies) has both Latin and CJK glyphs and stays readable at 8 points.
@@ -36,6 +39,7 @@ void NameEdit(QSpinBox* upDown, const char* editName) {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>()) {
   ui->setupUi(this);
+  UseClassicColours(this);
   NameEdit(ui->UpDownR1, "EditR1");
   NameEdit(ui->UpDownS1, "EditS1");
   NameEdit(ui->UpDownR2, "EditR2");
@@ -57,6 +61,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
   Dock(FSections[0].Content, TAlign::Client);
 
   ui->ImageSource->SetPageView(true);
+  // Every tab's whole caption as its tool tip: a long one is cut on the tab.
+  ui->PageControlImage->setTabToolTip(0, ui->PageControlImage->tabText(0));
   setAcceptDrops(true);
   ConnectHandlers();
   ConnectShortcuts();
@@ -108,6 +114,15 @@ void TForm1::ConnectShortcuts() {
   pressing(QKeySequence::Open, ui->SpeedButtonFileOpen);
   pressing(QKeySequence::Save, ui->SpeedButtonSaveAs);
   pressing(QKeySequence::Close, ui->SpeedButtonClose);
+
+  // Ctrl+1 to Ctrl+5 open the sections; so do Space and Enter on a header with the focus.
+  for (int i = 0; i < FSectionCount; ++i) {
+    const QKeySequence key(Qt::CTRL | Qt::Key(Qt::Key_1 + i));
+    connect(new QShortcut(key, this), &QShortcut::activated, this,
+            [this, i] { Guarded([this, i] { OpenSection(i); }); });
+    FSections[i].Header->setToolTip(key.toString(QKeySequence::NativeText));
+    FSections[i].Header->setFocusPolicy(Qt::StrongFocus);
+  }
 
   // The zoom keys work on the active page's view, and with it on every page.
   const auto zooming = [this](QList<QKeySequence> keys, void (TImageView::*zoom)()) {

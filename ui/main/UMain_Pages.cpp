@@ -63,7 +63,7 @@ void TForm1::AddResultPage(TBitmap bitmap, const QString& operationName, TStep s
                       : record->MadeFrom;
   {
     const QSignalBlocker quiet(pages);
-    pages->addTab(page, caption);
+    pages->setTabToolTip(pages->addTab(page, caption), caption);
   }
   // Every page of the tab control has the source page's size.
   page->setGeometry(ui->TabSheetSource->geometry());
