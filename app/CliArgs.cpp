@@ -18,10 +18,8 @@ struct TCommandText {
 
 // Each command's usage lines (after "dipdesk-cli "), shown by its --help and after a usage error.
 constexpr TCommandText Commands[] = {
-    {"gray", "gray IN OUT\ngray -o DIR IN...",
-     "Every pixel becomes its grey level."},
-    {"equalize", "equalize IN OUT\nequalize -o DIR IN...",
-     "Equalises the grey histogram."},
+    {"gray", "gray IN OUT\ngray -o DIR IN...", "Every pixel becomes its grey level."},
+    {"equalize", "equalize IN OUT\nequalize -o DIR IN...", "Equalises the grey histogram."},
     {"stretch", "stretch R1 S1 R2 S2 IN OUT\nstretch R1 S1 R2 S2 -o DIR IN...",
      "Stretches grey levels through (R1,S1), (R2,S2)."},
     {"filter",
@@ -134,22 +132,16 @@ struct TOptions {
 
 CLI::App* AddCommand(CLI::App& app, const TCommandText& text, TOptions& options) {
   CLI::App* command = app.add_subcommand(std::string(text.Name), std::string(text.Description));
-  command
-      ->add_option("-o,--output-dir", options.OutputFolder,
-                   "write DIR/NAME for each input IN")
+  command->add_option("-o,--output-dir", options.OutputFolder, "write DIR/NAME for each input IN")
       ->type_name("DIR");
-  command
-      ->add_option("--format", options.Format,
-                   "bmp, png, tif, tiff, webp, ppm, jpg or jpeg")
+  command->add_option("--format", options.Format, "bmp, png, tif, tiff, webp, ppm, jpg or jpeg")
       ->type_name("FMT")
       ->check(PictureFormatName);
   command->add_option("--quality", options.Quality, "JPEG quality 0..100")
       ->type_name("Q")
       ->check(CLI::Range(0, 100))
       ->capture_default_str();
-  command
-      ->add_option("-j,--jobs", options.Jobs,
-                   "pictures at once with -o (default: all cores)")
+  command->add_option("-j,--jobs", options.Jobs, "pictures at once with -o (default: all cores)")
       ->type_name("N")
       ->check(CLI::Range(1, 1 << 16));
   command->add_flag("-q,--quiet", options.Quiet, "no progress bar");
@@ -279,16 +271,13 @@ TCommand ParseCommand(const std::vector<std::string>& args) {
           ->required()
           ->check(FilterTypeWord);
       matrixOption =
-          command
-              ->add_option("--matrix", matrixText,
-                           "a typed template: \"1 2 1; 2 4 2; 1 2 1\"")
+          command->add_option("--matrix", matrixText, "a typed template: \"1 2 1; 2 4 2; 1 2 1\"")
               ->type_name("ROWS");
     }
-    command->add_option(
-        "FILES", options.Files,
-        text.Name == "filter" ? "SIZE unless --matrix, then IN OUT or inputs"
-        : text.Name == "run"  ? "IN OUT STEP..., or inputs -- STEP... with -o"
-                              : "IN OUT, or the inputs with -o DIR");
+    command->add_option("FILES", options.Files,
+                        text.Name == "filter" ? "SIZE unless --matrix, then IN OUT or inputs"
+                        : text.Name == "run"  ? "IN OUT STEP..., or inputs -- STEP... with -o"
+                                              : "IN OUT, or the inputs with -o DIR");
   }
 
   // CLI11 would say "A subcommand is required" for these.
