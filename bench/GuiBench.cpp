@@ -168,7 +168,8 @@ void ZoomPhotoPage(benchmark::State& state, double zoom) {
   TImageView* view = Window().form.ImageOfPage(Window().form.ActivePage());
   const QPointF middle = QRectF(view->viewport()->rect()).center();
   const auto zoomTo = [&](double factor) {
-    if (factor == 0) view->ZoomToFit();
+    if (factor == 0)
+      view->ZoomToFit();
     else
       view->ZoomAbout(factor, middle);
     view->viewport()->repaint();

@@ -153,17 +153,17 @@ std::optional<TBitmap> NarrowConvolve(const TBitmap& source, const TMatrix<int>&
   std::vector<std::uint16_t> weights(taps.size());
   for (std::size_t j = 0; j < taps.size(); ++j) weights[j] = taps[j].Weight;
   return FilterInterior(source, h, [&] {
-    return [&, in = std::vector<const std::uint8_t*>(taps.size())](int y,
-                                                                   std::uint8_t* out) mutable {
-    for (std::size_t j = 0; j < taps.size(); ++j)
-      in[j] = source.ScanLine(y + taps[j].Row - h) + taps[j].Offset;
-    if (plan.Offset != 0)
-      NarrowRow<true>(in.data(), weights.data(), taps.size(), plan.Offset, plan.Division,
-                      out + 3 * h, interior);
-    else
-      NarrowRow<false>(in.data(), weights.data(), taps.size(), 0, plan.Division, out + 3 * h,
-                       interior);
-    };
+    return
+        [&, in = std::vector<const std::uint8_t*>(taps.size())](int y, std::uint8_t* out) mutable {
+          for (std::size_t j = 0; j < taps.size(); ++j)
+            in[j] = source.ScanLine(y + taps[j].Row - h) + taps[j].Offset;
+          if (plan.Offset != 0)
+            NarrowRow<true>(in.data(), weights.data(), taps.size(), plan.Offset, plan.Division,
+                            out + 3 * h, interior);
+          else
+            NarrowRow<false>(in.data(), weights.data(), taps.size(), 0, plan.Division, out + 3 * h,
+                             interior);
+        };
   });
 }
 
@@ -201,15 +201,15 @@ std::optional<TBitmap> BoxConvolve(const TBitmap& source, int n, const TExactDiv
     // the band's first interior row.
     return [&, columns = std::vector<std::uint16_t>(rowBytes, 0), started = false](
                int y, std::uint8_t* out) mutable {
-    if (!started) {
-      started = true;
-      for (int r = 0; r < n; ++r)
-        UpdateColumnSums(columns.data(), source.ScanLine(y - h + r), nullptr, rowBytes);
-    } else {
-      UpdateColumnSums(columns.data(), source.ScanLine(y - h + n - 1), source.ScanLine(y - h - 1),
-                       rowBytes);
-    }
-    BoxRow(columns.data(), n, division, out + 3 * h, interior);
+      if (!started) {
+        started = true;
+        for (int r = 0; r < n; ++r)
+          UpdateColumnSums(columns.data(), source.ScanLine(y - h + r), nullptr, rowBytes);
+      } else {
+        UpdateColumnSums(columns.data(), source.ScanLine(y - h + n - 1), source.ScanLine(y - h - 1),
+                         rowBytes);
+      }
+      BoxRow(columns.data(), n, division, out + 3 * h, interior);
     };
   });
 }
@@ -221,14 +221,14 @@ std::optional<TBitmap> WideConvolve(const TBitmap& source, const TMatrix<int>& m
   const std::vector<TTemplateTap> taps = NonZeroTaps(matrix, source.RowBytes());
   return FilterInterior(source, h, [&] {
     return [&](int y, std::uint8_t* out) {
-    const std::uint8_t* in = source.ScanLine(y);
-    for (std::size_t at = 3 * std::size_t(h); at < source.RowBytes() - 3 * std::size_t(h); ++at) {
-      std::int64_t sum = 0;
-      for (const TTemplateTap& tap : taps)
-        sum += std::int64_t(tap.Weight) * in[std::ptrdiff_t(at) + tap.Offset];
-      // Division truncates toward zero; the low 8 bits are kept, so out-of-range values wrap.
-      out[at] = std::uint8_t(sum / divisor);
-    }
+      const std::uint8_t* in = source.ScanLine(y);
+      for (std::size_t at = 3 * std::size_t(h); at < source.RowBytes() - 3 * std::size_t(h); ++at) {
+        std::int64_t sum = 0;
+        for (const TTemplateTap& tap : taps)
+          sum += std::int64_t(tap.Weight) * in[std::ptrdiff_t(at) + tap.Offset];
+        // Division truncates toward zero; the low 8 bits are kept, so out-of-range values wrap.
+        out[at] = std::uint8_t(sum / divisor);
+      }
     };
   });
 }

@@ -183,7 +183,8 @@ struct TDescribe {
   void operator()(const TBorderPixel& p) {
     const int h = p.Reach;
     Line(Format("边框带（h = %d）：从源图复制，未经计算", h));
-    if (p.Width <= 2 * h || p.Height <= 2 * h) Line("  图片不比模板大，没有计算的像素，整幅复制");
+    if (p.Width <= 2 * h || p.Height <= 2 * h)
+      Line("  图片不比模板大，没有计算的像素，整幅复制");
     else
       Line(Format("  边框带以内是计算的像素：x = %d..%d，y = %d..%d", h, p.Width - h - 1, h,
                   p.Height - h - 1));

@@ -29,8 +29,7 @@ class TRowBands;
 // starts at pixel p also writes its pixels' levels, one byte each, from levels + 3p on: into
 // the first third of its own rows when `levels` is a bitmap of the same size.
 void CountGrayLevelsInBands(const TRowBands& bands, const TBitmap& bitmap,
-                            std::array<std::int32_t, 256>& counts,
-                            std::uint8_t* levels = nullptr);
+                            std::array<std::int32_t, 256>& counts, std::uint8_t* levels = nullptr);
 
 // The plot column of grey level `level` on a plot `plotWidth` wide: floor((2*level+1)*PW/512).
 int HistogramColumn(int level, int plotWidth);

@@ -220,20 +220,20 @@ TBitmap SortedColumnsMedian(const TBitmap& source, const std::vector<TSampleTap>
     return [&, samples = TSampleRows(source, h, taps),
             rankBytes = std::vector<std::uint8_t>(N * (2 * Block + Margin))](
                int y, std::uint8_t* out) mutable {
-    std::uint8_t* ranks[N];
-    for (int q = 0; q < N; ++q) ranks[q] = rankBytes.data() + q * (2 * Block + Margin);
-    samples.Prepare(y, WeighRow);
-    const std::uint8_t* rows[N];
-    for (int r = 0; r < N; ++r) rows[r] = samples.Row(y, r, taps[0].Weight);
-    for (std::size_t begin = 0; begin < interior;) {
-      // The last block takes the rest, so that no block is shorter than a vector.
-      const std::size_t length = interior - begin < 2 * Block ? interior - begin : Block;
-      const std::uint8_t* blockRows[N];
-      for (int r = 0; r < N; ++r) blockRows[r] = rows[r] + begin;
-      SortColumns<N>(blockRows, ranks, length + Margin);
-      SortedColumnsMedianRow<N>(ranks, out + 3 * h + begin, length);
-      begin += length;
-    }
+      std::uint8_t* ranks[N];
+      for (int q = 0; q < N; ++q) ranks[q] = rankBytes.data() + q * (2 * Block + Margin);
+      samples.Prepare(y, WeighRow);
+      const std::uint8_t* rows[N];
+      for (int r = 0; r < N; ++r) rows[r] = samples.Row(y, r, taps[0].Weight);
+      for (std::size_t begin = 0; begin < interior;) {
+        // The last block takes the rest, so that no block is shorter than a vector.
+        const std::size_t length = interior - begin < 2 * Block ? interior - begin : Block;
+        const std::uint8_t* blockRows[N];
+        for (int r = 0; r < N; ++r) blockRows[r] = rows[r] + begin;
+        SortColumns<N>(blockRows, ranks, length + Margin);
+        SortedColumnsMedianRow<N>(ranks, out + 3 * h + begin, length);
+        begin += length;
+      }
     };
   });
 }
@@ -245,13 +245,13 @@ TBitmap TapsMedian(const TBitmap& source, int h, const std::vector<TSampleTap>& 
   return FilterInterior(source, h, [&] {
     return [&, samples = TSampleRows(source, h, taps),
             pointers = std::vector<const std::uint8_t*>(k)](int y, std::uint8_t* out) mutable {
-    samples.Prepare(y, WeighRow);
-    for (std::size_t j = 0; j < k; ++j)
-      pointers[j] = samples.Row(y, taps[j].Row, taps[j].Weight) + taps[j].Offset;
-    if (k <= std::size_t(MaxNetworkSamples))
-      NetworkRows[k - 1](pointers.data(), out + 3 * h, interior);
-    else
-      CountingMedianRow(pointers.data(), k, out + 3 * h, interior);
+      samples.Prepare(y, WeighRow);
+      for (std::size_t j = 0; j < k; ++j)
+        pointers[j] = samples.Row(y, taps[j].Row, taps[j].Weight) + taps[j].Offset;
+      if (k <= std::size_t(MaxNetworkSamples))
+        NetworkRows[k - 1](pointers.data(), out + 3 * h, interior);
+      else
+        CountingMedianRow(pointers.data(), k, out + 3 * h, interior);
     };
   });
 }
@@ -287,16 +287,17 @@ TBitmap MedianBitmap(const TBitmap& source, const TMatrix<int>& matrix) {
   const int h = matrix.Size() / 2;
   return FilterInterior(source, h, [&] {
     return [&, samples = std::vector<std::uint8_t>(k)](int y, std::uint8_t* out) mutable {
-    const std::uint8_t* in = source.ScanLine(y);
-    for (int x = h; x < source.Width() - h; ++x)
-      for (int channel = 0; channel < 3; ++channel) {
-        const std::size_t at = 3 * std::size_t(x) + std::size_t(channel);
-        for (std::size_t t = 0; t < k; ++t)
-          samples[t] =
-              std::uint8_t(unsigned(taps[t].Weight) * in[std::ptrdiff_t(at) + taps[t].Offset]);
-        std::nth_element(samples.begin(), samples.begin() + std::ptrdiff_t(middle), samples.end());
-        out[at] = samples[middle];
-      }
+      const std::uint8_t* in = source.ScanLine(y);
+      for (int x = h; x < source.Width() - h; ++x)
+        for (int channel = 0; channel < 3; ++channel) {
+          const std::size_t at = 3 * std::size_t(x) + std::size_t(channel);
+          for (std::size_t t = 0; t < k; ++t)
+            samples[t] =
+                std::uint8_t(unsigned(taps[t].Weight) * in[std::ptrdiff_t(at) + taps[t].Offset]);
+          std::nth_element(samples.begin(), samples.begin() + std::ptrdiff_t(middle),
+                           samples.end());
+          out[at] = samples[middle];
+        }
     };
   });
 }

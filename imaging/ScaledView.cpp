@@ -27,7 +27,8 @@ struct TDivider {
   int operator()(std::uint64_t sum) const {
     const std::uint64_t dividend = sum + Count / 2;
     auto q = std::uint64_t(double(dividend) * Inverse);
-    if (q * Count > dividend) --q;
+    if (q * Count > dividend)
+      --q;
     else if ((q + 1) * Count <= dividend)
       ++q;
     return int(q);

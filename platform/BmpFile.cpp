@@ -131,7 +131,8 @@ void TBmpReader::ReadPalette(std::size_t start, std::size_t end, std::size_t ent
 
 TBitmap TBmpReader::Read(const TReadAt& readAt) const {
   TBitmap bitmap(FWidth, FHeight);
-  if (FCompression == BiRle8 || FCompression == BiRle4) ReadRle(bitmap, readAt);
+  if (FCompression == BiRle8 || FCompression == BiRle4)
+    ReadRle(bitmap, readAt);
   else
     ReadRows(bitmap, readAt);
   return bitmap;

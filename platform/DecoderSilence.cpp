@@ -40,7 +40,8 @@ bool TDecoderSilence::ReportedTruncation() const {
 
 void TDecoderSilence::Collect(QtMsgType type, const QMessageLogContext& context,
                               const QString& message) {
-  if (FMessages) FMessages->append(message);
+  if (FMessages)
+    FMessages->append(message);
   else
     FPrevious.load()(type, context, message);
 }

@@ -94,12 +94,14 @@ private:
     const QSize area = FControl->parentWidget()->size();
     QRect g = FControl->geometry();
     if (FAnchors & AnchorRight) {
-      if (FAnchors & AnchorLeft) g.setWidth(area.width() - FRight - g.x());
+      if (FAnchors & AnchorLeft)
+        g.setWidth(area.width() - FRight - g.x());
       else
         g.moveLeft(area.width() - FRight - g.width());
     }
     if (FAnchors & AnchorBottom) {
-      if (FAnchors & AnchorTop) g.setHeight(area.height() - FBottom - g.y());
+      if (FAnchors & AnchorTop)
+        g.setHeight(area.height() - FBottom - g.y());
       else
         g.moveTop(area.height() - FBottom - g.height());
     }
@@ -116,7 +118,8 @@ unsigned ParseAnchors(const QString& text) {
   unsigned anchors = 0;
   for (const QString& side : text.split(u',', Qt::SkipEmptyParts)) {
     const QString s = side.trimmed();
-    if (s == u"left") anchors |= AnchorLeft;
+    if (s == u"left")
+      anchors |= AnchorLeft;
     else if (s == u"top")
       anchors |= AnchorTop;
     else if (s == u"right")
@@ -154,7 +157,8 @@ void ApplyDockingAndAnchors(QWidget* form) {
     const QString align = w->property("align").toString();
     const QRect g = w->geometry();
     const QSize area = w->parentWidget()->size();
-    if (align == u"top") docking.push_back({w, TAlign::Top, g.top()});
+    if (align == u"top")
+      docking.push_back({w, TAlign::Top, g.top()});
     else if (align == u"bottom")
       docking.push_back({w, TAlign::Bottom, area.height() - g.bottom()});
     else if (align == u"right")

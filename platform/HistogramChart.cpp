@@ -83,7 +83,8 @@ void THistogramChart::paintEvent(QPaintEvent*) {
     QPainterPath curve;
     for (int g = 0; g < 256; ++g) {
       const QPointF point(levelX(g + 0.5), countY((*FTable)[g] / 255.0));
-      if (g == 0) curve.moveTo(point);
+      if (g == 0)
+        curve.moveTo(point);
       else
         curve.lineTo(point);
     }

@@ -161,7 +161,8 @@ std::vector<TNamedMatrix> ConvolveKernelTemplates() {
       {"signed span 257", Centred(129, -16)},
       {"signed span 258", Centred(130, -16)},
       {"mostly negative", Centred(-200, 7)},
-      {"one negative in 7", [] {
+      {"one negative in 7",
+       [] {
          TMatrix<int> m = UniformMatrix(7, 2);
          m.SetAt(6, 0, -1);
          return m;
@@ -172,8 +173,8 @@ std::vector<TNamedMatrix> ConvolveKernelTemplates() {
 std::vector<TNamedMatrix> MedianKernelTemplates() {
   std::vector<TNamedMatrix> templates;
   // k selected cells of a 5x5 in a fixed scattered order, weights mixing 1 with others.
-  const int order[25] = {12, 0, 24, 7, 18, 3, 21, 10, 14, 1, 23, 6, 17, 9, 15, 2, 22, 5, 19, 11,
-                         13, 4, 20, 8, 16};
+  const int order[25] = {12, 0,  24, 7,  18, 3,  21, 10, 14, 1,  23, 6, 17,
+                         9,  15, 2,  22, 5,  19, 11, 13, 4,  20, 8,  16};
   const int weights[5] = {1, 2, -1, 1, 257};
   for (int k : {1, 2, 3, 4, 5, 8, 9, 12, 13, 14, 16, 17, 24, 25}) {
     TMatrix<int> m = UniformMatrix(5, 0);

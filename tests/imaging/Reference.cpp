@@ -79,7 +79,8 @@ void Line(TBitmap& surface, int x0, int y0, int x1, int y1) {
   const int major = xMajor ? ax : ay, minorDelta = xMajor ? ay : ax;
   int minor = 0, error = 0;  // error = 2 * (t * minorDelta - minor * major)
   for (int t = 0; t < major; ++t) {
-    if (xMajor) Put(surface, x0 + sx * t, y0 + sy * minor, 0);
+    if (xMajor)
+      Put(surface, x0 + sx * t, y0 + sy * minor, 0);
     else
       Put(surface, x0 + sx * minor, y0 + sy * t, 0);
     error += 2 * minorDelta;

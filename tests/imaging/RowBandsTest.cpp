@@ -25,9 +25,8 @@ namespace {
 
 // One row high, fewer rows than threads, a 7x7's border band as tall as a band of three, and
 // odd widths for the vector tails.
-const std::vector<TSize> BandSizes = {{1, 1},   {37, 1},  {5, 2},   {31, 2},  {29, 3},
-                                      {33, 5},  {7, 7},   {40, 8},  {67, 9},  {65, 17},
-                                      {101, 31}, {1003, 7}};
+const std::vector<TSize> BandSizes = {{1, 1}, {37, 1}, {5, 2},  {31, 2},  {29, 3},   {33, 5},
+                                      {7, 7}, {40, 8}, {67, 9}, {65, 17}, {101, 31}, {1003, 7}};
 
 // Bands every picture, however small, with the test's thread count.
 class EveryThreadCount : public testing::TestWithParam<int> {
@@ -113,7 +112,8 @@ TEST_P(EveryThreadCount, ABandsExceptionReachesTheCaller) {
   // The last band throws: with more than one, a band that another thread may run.
   EXPECT_THROW(bands.Run([](int, int end) {
     if (end == 100) throw std::runtime_error("band failed");
-  }), std::runtime_error);
+  }),
+               std::runtime_error);
   // The pool still serves the next job.
   EXPECT_EQ(MakeGrayBitmap(RandomBitmap(31, 9, 1)), Ref::MakeGray(RandomBitmap(31, 9, 1)));
 }

@@ -197,7 +197,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     FormCloseQuery(answer);
     canClose = answer;
   });
-  if (canClose) event->accept();
+  if (canClose)
+    event->accept();
   else
     event->ignore();
 }
