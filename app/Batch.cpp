@@ -111,7 +111,8 @@ std::string RunJob(const TJob& job, const std::vector<TStep>& steps) {
   try {
     TBitmap picture = job.In == "-" ? LoadPictureFromStandardInput() : LoadPicture(job.In);
     for (const TStep& step : steps) picture = ApplyStep(picture, step);
-    if (job.Out == "-") WritePictureToStandardOutput(picture, job.Encoding);
+    if (job.Out == "-")
+      WritePictureToStandardOutput(picture, job.Encoding);
     else
       SavePicture(picture, job.Out, job.Encoding);
     return {};
