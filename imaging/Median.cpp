@@ -4,7 +4,9 @@
 //
 // A sample is the low 8 bits of w * value; for a weight other than 1 a row of such bytes is
 // made once per output row. Then, by template:
-//  - a full 3x3, 5x5 or 7x7 square of one weight: each column of n samples is sorted once and
+//  - a full 3x3 square of one weight: the three columns of each vector of pixels are sorted in
+//    registers and merged by 12 operations;
+//  - a full 5x5 or 7x7 square of one weight: each column of n samples is sorted once and
 //    shared by the n pixels that use it, and a merge network picks the median of n sorted
 //    columns;
 //  - at most 16 samples: a selection network in registers;
@@ -193,10 +195,7 @@ HWY_FLATTEN void SortedColumnsMedianRow(const std::uint8_t* const* ranks, std::u
                                         std::size_t length) {
   // Kept by hand, as in Apply.
   // clang-format off
-  static constexpr auto& Network = []() -> auto& {
-    if constexpr (N == 3) return SortedColumnsMedianOf9;
-    else return CompactMergeNetwork<N, N, N * N / 2>;
-  }();
+  static constexpr auto& Network = CompactMergeNetwork<N, N, N * N / 2>;
   // clang-format on
   std::array<const std::uint8_t*, N> sorted;  // local copies, as above
   std::copy_n(ranks, N, sorted.begin());
@@ -206,6 +205,40 @@ HWY_FLATTEN void SortedColumnsMedianRow(const std::uint8_t* const* ranks, std::u
       for (int q = 0; q < N; ++q) v[c * N + q] = hn::LoadU(d, sorted[q] + i + 3 * c);
     Apply<Network>(v);
     hn::StoreU(v[Network.RankAt[N * N / 2]], d, out + i);
+  });
+}
+
+// The 3x3 median of one weight in one pass: the three columns an output vector reads are
+// sorted in registers and merged. Sorting each column once into memory and merging from there,
+// as the larger squares do, saves operations but waits on its loads: a tenth slower here.
+HWY_FLATTEN void FullSquare3MedianRow(const std::uint8_t* const* rows, std::uint8_t* out,
+                                      std::size_t length) {
+  static constexpr auto& Sort = CompactMergeNetwork<1, 3, -1>;
+  static constexpr auto& Merge = SortedColumnsMedianOf9;
+  std::array<const std::uint8_t*, 3> in;  // local copies, as above
+  std::copy_n(rows, 3, in.begin());
+  ForEachVector(hn::ScalableTag<std::uint8_t>(), length, [&](auto d, std::size_t i) {
+    hn::Vec<decltype(d)> v[9];
+    for (int c = 0; c < 3; ++c) {
+      hn::Vec<decltype(d)> column[3];
+      for (int r = 0; r < 3; ++r) column[r] = hn::LoadU(d, in[r] + i + 3 * c);
+      Apply<Sort>(column);
+      for (int q = 0; q < 3; ++q) v[c * 3 + q] = column[Sort.RankAt[q]];
+    }
+    Apply<Merge>(v);
+    hn::StoreU(v[Merge.RankAt[4]], d, out + i);
+  });
+}
+
+TBitmap FullSquare3Median(const TBitmap& source, const std::vector<TSampleTap>& taps) {
+  const std::size_t interior = source.RowBytes() - 6;
+  return FilterInterior(source, 1, [&] {
+    return [&, samples = TSampleRows(source, 1, taps)](int y, std::uint8_t* out) mutable {
+      samples.Prepare(y, WeighRow);
+      const std::uint8_t* rows[3];
+      for (int r = 0; r < 3; ++r) rows[r] = samples.Row(y, r, taps[0].Weight);
+      FullSquare3MedianRow(rows, out + 3, interior);
+    };
   });
 }
 
@@ -261,7 +294,7 @@ TBitmap TapsMedian(const TBitmap& source, int h, const std::vector<TSampleTap>& 
 TBitmap MedianFiltered(const TBitmap& source, const TMatrix<int>& matrix) {
   const std::vector<TSampleTap> taps = RowTaps<std::uint8_t>(matrix);
   switch (UniformSquareSide(matrix, taps)) {
-    case 3: return SortedColumnsMedian<3>(source, taps);
+    case 3: return FullSquare3Median(source, taps);
     case 5: return SortedColumnsMedian<5>(source, taps);
     case 7: return SortedColumnsMedian<7>(source, taps);
   }
