@@ -201,6 +201,21 @@ TEST_F(CliBatchTest, ManyInputsGoOnPastABadFile) {
   }
 }
 
+// stderr on a terminal (script(1) gives the tool one): the bar, redrawn to the end; none with
+// --quiet. ManyInputsGoOnPastABadFile shows there is none when stderr is not a terminal.
+TEST_F(CliBatchTest, ShowsAProgressBarOnATerminal) {
+  const std::string a = Path("a.bmp"), b = Path("b.bmp");
+  SavePicture(Source, a);
+  SavePicture(Source, b);
+  const std::string command = "\"$CLI\" gray -o '" + Path("out") + "' '" + a + "' '" + b + "'";
+  const TRun bar = RunShell("script -qec \"" + command + "\" /dev/null");
+  ASSERT_EQ(bar.ExitCode, 0) << bar.Out;
+  EXPECT_NE(bar.Out.find("\r[##############################] 2/2 "), std::string::npos) << bar.Out;
+  const TRun quiet = RunShell("script -qec \"" + command + " --quiet\" /dev/null");
+  ASSERT_EQ(quiet.ExitCode, 0) << quiet.Out;
+  EXPECT_EQ(quiet.Out, "");
+}
+
 class CliThreadsTest : public CliBatchTest {
 protected:
   void SetUp() override {
