@@ -6,6 +6,7 @@
 #include "BusyCursor.h"
 #include "Dialogs.h"
 #include "Docking.h"
+#include "FileNames.h"
 #include "Histogram.h"
 #include "ImageView.h"
 #include "PictureFile.h"
@@ -116,7 +117,7 @@ bool TForm1::SavePage(TTabSheet* page) {
   if (!path) return false;
   {
     const TBusyCursor busy;
-    SavePicture(*RecordOfPage(page)->Picture, path->toStdString());
+    SavePicture(*RecordOfPage(page)->Picture, FileNameBytes(*path));
   }
   page->Tag = 1;
   return true;

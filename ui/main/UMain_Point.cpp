@@ -5,6 +5,7 @@
 #include "CanvasText.h"
 #include "Dialogs.h"
 #include "Equalize.h"
+#include "FileNames.h"
 #include "Gray.h"
 #include "ImageView.h"
 #include "PictureFile.h"
@@ -54,5 +55,5 @@ void TForm1::SpeedButtonConfirmClick() {
 void TForm1::SpeedButtonSaveTableClick() {
   const std::optional<QString> path = Dialogs().SavePictureFileName(this);
   if (!path) return;
-  SavePicture(ui->ImageTable->Picture(), path->toStdString());
+  SavePicture(ui->ImageTable->Picture(), FileNameBytes(*path));
 }
