@@ -59,6 +59,7 @@ TInputFile::TInputFile(int descriptor, const std::string& path)
     CheckRegular(path, FStart);
     Fail(path, TFileFault::Empty);
   }
+  FDevice.Name = QFile::decodeName(QByteArray::fromStdString(path));
   if (!FDevice.open(FDescriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
     close(FDescriptor);
     Fail(path, TFileFault::System, {EIO});

@@ -40,5 +40,13 @@ private:
   std::string FPath;
   int FDescriptor = -1;
   struct stat FStart {};
-  QFile FDevice;
+  // Qt's readers take a QFile's name suffix as their first guess at the format, as for a file
+  // they open themselves; a QFile opened on a descriptor has no name of its own. Without the
+  // guess a reader loads every image plugin to ask each in turn.
+  class TNamedFile : public QFile {
+  public:
+    QString fileName() const override { return Name; }
+    QString Name;
+  };
+  TNamedFile FDevice;
 };

@@ -1,4 +1,5 @@
 // LoadPicture and SavePicture through real files in a temporary folder.
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
@@ -165,10 +166,12 @@ TBytes PngClaiming(std::uint32_t width, std::uint32_t height) {
   return png;
 }
 
-TBytes SavedBytes(const QImage& image, const char* format, const QTemporaryDir& dir) {
-  const std::string path = PathIn(dir, "whole");
-  image.save(QString::fromStdString(path), format);
-  return ReadFileBytes(path);
+TBytes EncodedBytes(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return TBytes(bytes.begin(), bytes.end());
 }
 
 TBytes FirstHalf(const TBytes& bytes) {
@@ -181,8 +184,8 @@ TEST(PictureFile, ExplainsAFileItCannotOpen) {
   QImage noise(64, 64, QImage::Format_RGB32);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) noise.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) & 255));
-  const TBytes png = SavedBytes(noise, "PNG", dir);
-  const TBytes jpeg = SavedBytes(noise, "JPEG", dir);
+  const TBytes png = EncodedBytes(noise, "PNG");
+  const TBytes jpeg = EncodedBytes(noise, "JPEG");
 
   const struct {
     const char* Name;
