@@ -71,7 +71,8 @@ std::pair<std::uint8_t*, std::size_t> AllocateBits(std::size_t bytes) {
 }  // namespace
 
 void TBitmap::TFreeBits::operator()(std::uint8_t* bits) const {
-  if (Bytes > 0 && Bytes <= KeptBytesLimit) KeepBlock(bits, Bytes);
+  if (Bytes > 0 && Bytes <= KeptBytesLimit)
+    KeepBlock(bits, Bytes);
   else
     std::free(bits);
 }
