@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <new>
 #include <ranges>
 #include <vector>
@@ -55,6 +56,26 @@ TBitmap ReadBmp(const TInputFile& file, std::span<const std::uint8_t> head) {
   }
 }
 
+// An empty image of `size` and `format` on 2 MiB pages, for Qt's reader to decode into (it
+// fills an image of the right size and format it is given instead of making its own). A 12 MP
+// photo's 48 MB then costs 24 page faults instead of 12,000, which with a picture on every core
+// (dipdesk-cli -j) were a third of the time. A null image when the picture is small.
+QImage HugePageImage(QSize size, QImage::Format format) {
+  constexpr std::size_t Huge = std::size_t(2) << 20;
+  const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+  if (format == QImage::Format_Invalid || depth == 0) return QImage();
+  const qsizetype bpl = ((qsizetype(size.width()) * depth + 31) / 32) * 4;
+  const std::size_t bytes = std::size_t(bpl) * std::size_t(size.height());
+  if (bytes < Huge) return QImage();
+  const std::size_t rounded = (bytes + Huge - 1) / Huge * Huge;
+  void* bits = std::aligned_alloc(Huge, rounded);
+  if (!bits) return QImage();
+  madvise(bits, rounded, MADV_HUGEPAGE);
+  return QImage(
+      static_cast<uchar*>(bits), size.width(), size.height(), bpl, format,
+      [](void* p) { std::free(p); }, bits);
+}
+
 // The decoded picture; the reader is gone by then, so the image is nobody else's.
 QImage DecodeWithQt(TInputFile& file, std::span<const std::uint8_t> head) {
   // Qt's reader refuses decodes above 128 MB by default, too little for a 48-megapixel photo.
@@ -77,8 +98,8 @@ QImage DecodeWithQt(TInputFile& file, std::span<const std::uint8_t> head) {
     CheckDecodeBytes(file.Path(), size.width(), size.height(),
                      double(size.width()) * double(size.height()) * std::max(4, depth / 8));
   }
-  QImage image = reader.read();
-  if (image.isNull()) {
+  QImage image = size.isValid() ? HugePageImage(size, reader.imageFormat()) : QImage();
+  if (!reader.read(&image) || image.isNull()) {
     file.CheckUnchanged();
     if (reader.error() == QImageReader::UnsupportedFormatError)
       FailOpen(file.Path(), TFileFault::NotAPicture);
