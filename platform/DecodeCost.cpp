@@ -226,17 +226,20 @@ std::optional<TDecodeCost> TiffCost(const TInputFile& file, bool bigEndian) {
   };
   in.Seek(u32());
   const int entries = int(u16());
-  double width = 0, height = 0, tileWidth = 0, tileHeight = 0, rowsPerStrip = 0;
+  double width = 0, height = 0, tileWidth = 0, tileHeight = 0;
+  double rowsPerStrip = 0;  // none: the picture is one strip
   double samples = 1, bits = 8;
   for (int i = 0; i < entries && !in.AtEnd(); ++i) {
-    const std::uint32_t tag = u16(), type = u16();
-    u32();  // count
+    const std::uint32_t tag = u16(), type = u16(), count = u32();
     double value = type == 3 ? u16() : u32();
     if (type == 3) u16();  // a SHORT fills the first half of the field
+    // More values than the field holds (bits of each of 3 samples) are elsewhere: its first is
+    // taken as 8.
+    if (count * (type == 3 ? 2 : 4) > 4) value = 8;
     switch (tag) {
       case 256: width = value; break;
       case 257: height = value; break;
-      case 258: bits = type == 3 ? value : 8; break;
+      case 258: bits = value; break;
       case 277: samples = value; break;
       case 278: rowsPerStrip = value; break;
       case 322: tileWidth = value; break;
@@ -245,8 +248,10 @@ std::optional<TDecodeCost> TiffCost(const TInputFile& file, bool bigEndian) {
   }
   if (width == 0 || height == 0) return std::nullopt;
   const double pixelBytes = std::max(1.0, samples * bits / 8);
-  const double chunk = tileWidth > 0 ? tileWidth * tileHeight * pixelBytes
-                                     : width * std::min(height, rowsPerStrip) * pixelBytes;
+  const double chunk =
+      tileWidth > 0
+          ? tileWidth * tileHeight * pixelBytes
+          : width * (rowsPerStrip > 0 ? std::min(height, rowsPerStrip) : height) * pixelBytes;
   return TDecodeCost{std::int64_t(width), std::int64_t(height),
                      width * height * std::max(4.0, pixelBytes) + chunk};
 }

@@ -75,6 +75,7 @@ TEST(DecodeBounds, RefusesBombsFromTheirHeaders) {
        "the picture is 12000 x 12000 pixels, 1.1 " + tooLarge},
       {"grey.pgm", PgmBytes(60000, 60000), "the picture is 60000 x 60000 pixels, 13.4 " + tooLarge},
       {"tile.tif", TiledTiffBytes(256, 65536), "the picture is 256 x 256 pixels, 4.0 " + tooLarge},
+      {"small-tile.tif", TiledTiffBytes(256, 256), "the picture data is damaged or truncated"},
       {"rle.tga", RleTgaBytes(65535, 65535),
        "the picture is 65535 x 65535 pixels, 16.0 " + tooLarge},
   };

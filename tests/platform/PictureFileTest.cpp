@@ -2,6 +2,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstring>
@@ -105,6 +106,38 @@ TEST(PictureFile, LoadsAJpegNearItsPixels) {
   const int expected[3] = {0xc0, 0x80, 0x30};  // blue, green, red
   for (std::size_t i = 0; i < loaded.ByteCount(); ++i)
     EXPECT_NEAR(loaded.Bits()[i], expected[i % 3], 4) << "byte " << i;
+}
+
+// Every format Qt writes loads again through the header checks (a TIFF keeps its three
+// samples' bits elsewhere than in its directory, a progressive JPEG has many scans): the
+// lossless ones with their pixels, the JPEGs at their size.
+TEST(PictureFile, LoadsWhatQtWritesInEveryFormat) {
+  QImage image(40, 30, QImage::Format_RGB32);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) image.setPixel(x, y, qRgb(x * 6, y * 8, (x * y) & 255));
+  const TBitmap pixels = FromQImage(image);
+  const struct {
+    const char* Name;
+    const char* Format;
+    bool Progressive, Lossless;
+  } cases[] = {{"p.png", "png", false, true},   {"p.tif", "tiff", false, true},
+               {"p.ppm", "ppm", false, true},   {"p.webp", "webp", false, true},
+               {"p.jpg", "jpeg", false, false}, {"q.jpg", "jpeg", true, false}};
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = PathIn(dir, c.Name);
+    QImageWriter writer(QString::fromStdString(path), c.Format);
+    writer.setQuality(100);  // lossless for WebP
+    writer.setProgressiveScanWrite(c.Progressive);
+    ASSERT_TRUE(writer.write(image));
+    const TBitmap loaded = LoadPicture(path);
+    EXPECT_EQ(loaded.Width(), 40);
+    EXPECT_EQ(loaded.Height(), 30);
+    if (c.Lossless) {
+      EXPECT_EQ(loaded, pixels);
+    }
+  }
 }
 
 // A phone photo held sideways is stored as the sensor saw it, with an EXIF orientation that says
