@@ -4,9 +4,10 @@
 #include <charconv>
 #include <memory>
 #include <set>
-#include <thread>
 
 #include <CLI/CLI.hpp>
+
+#include "RowBands.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ const CLI::Validator PictureFormatName(
 struct TOptions {
   std::string OutputFolder, Format;
   int Quality = TPictureEncoding().JpegQuality;
-  unsigned Jobs = std::max(1u, std::thread::hardware_concurrency());
+  unsigned Jobs = unsigned(ThreadCount());  // the cores this process may run on
   bool Quiet = false;
   std::vector<std::string> Files;  // the positional arguments after the command's own
 };
@@ -141,7 +142,7 @@ CLI::App* AddCommand(CLI::App& app, const TCommandText& text, TOptions& options)
       ->type_name("Q")
       ->check(CLI::Range(0, 100))
       ->capture_default_str();
-  command->add_option("-j,--jobs", options.Jobs, "pictures at once with -o (default: all cores)")
+  command->add_option("-j,--jobs", options.Jobs, "pictures at once with -o (default: the cores)")
       ->type_name("N")
       ->check(CLI::Range(1, 1 << 16));
   command->add_flag("-q,--quiet", options.Quiet, "no progress bar");
