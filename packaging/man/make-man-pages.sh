@@ -1,7 +1,7 @@
 #!/bin/sh
 # Writes the man pages dipdesk.1 and dipdesk-cli.1 into OUTDIR with help2man, from the
 # programs' own --help and --version; dipdesk-cli's page gets every command's --help too.
-# Usage: make-man-pages.sh DIPDESK DIPDESK_CLI OUTDIR
+# Usage: [SOURCE_DATE_EPOCH=...] make-man-pages.sh DIPDESK DIPDESK_CLI OUTDIR
 set -eu
 dipdesk=$1
 cli=$2
@@ -21,16 +21,42 @@ include=$out/dipdesk-cli.h2m
     "$cli" "$command" --help | roff_text
     echo '.fi'
   done
-  echo '[SEE ALSO]'
-  echo '.BR dipdesk (1)'
+  cat <<'ROFF'
+[EXAMPLES]
+.nf
+dipdesk\-cli gray photo.jpg grey.png
+cat photo.jpg | dipdesk\-cli gray \- \- | dipdesk\-cli equalize \- out.bmp
+dipdesk\-cli run photo.jpg out.png gray stretch:60,20,190,235 filter:median:5
+dipdesk\-cli run \-o results/ \-\-format png photos/*.jpg \-\- gray equalize
+parallel dipdesk\-cli gray {} grey/{/} ::: photos/*.jpg
+.fi
+[ENVIRONMENT]
+.TP
+.B DIPDESK_THREADS
+The threads an operation may use, and the default of \fB\-j\fR; by default the cores the
+process may run on.
+[SEE ALSO]
+.BR dipdesk (1)
+ROFF
 } >"$include"
 
-# A fixed date keeps the pages the same from one build to the next.
-export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-1766361600}"
+# help2man dates the pages by SOURCE_DATE_EPOCH, which CMake sets to the release's date, so
+# the pages are the same from one build to the next.
 help2man --no-info --no-discard-stderr --section 1 \
   --name "run dipdesk's image operations on picture files" \
   --include "$include" --output "$out/dipdesk-cli.1" "$cli"
-printf '[SEE ALSO]\n.BR dipdesk-cli (1)\n' >"$out/dipdesk.h2m"
+cat >"$out/dipdesk.h2m" <<'ROFF'
+[DESCRIPTION]
+The main window opens a picture as the source page and adds a page for every result: grey
+levels, histogram equalisation, a grey stretch through two break points, and weighted-average
+and median templates of 3, 5 or 7. With FILE, it opens FILE at start-up.
+[ENVIRONMENT]
+.TP
+.B DIPDESK_THREADS
+The threads an operation may use; by default the cores the process may run on.
+[SEE ALSO]
+.BR dipdesk\-cli (1)
+ROFF
 help2man --no-info --no-discard-stderr --section 1 \
   --name "classroom digital image processing" \
   --include "$out/dipdesk.h2m" --output "$out/dipdesk.1" "$dipdesk"
