@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "RowBands.h"
+
 TSpan ScaledSpan(int x, int size, int scaled) {
   const auto first = [&](int at) {
     return int(std::int64_t(at) * std::int64_t(size) / std::int64_t(scaled));
@@ -59,8 +61,29 @@ void Magnify(const TBitmap& picture, const TScaledPart& part, std::uint32_t* out
   }
 }
 
+// Each scaled column's sums of its box of columns, from one row of column sums.
+template <class TSum>
+void SumBoxes(const TSum* sums, const std::vector<TSpan>& columns, int rowCount,
+              std::uint32_t* row) {
+  const int firstColumn = columns.front().First;
+  for (std::size_t x = 0; x < columns.size(); ++x) {
+    const TSpan box = columns[x];
+    std::uint64_t blue = 0, green = 0, red = 0;
+    for (int c = box.First; c < box.Last; ++c) {
+      const TSum* s = sums + 3 * std::size_t(c - firstColumn);
+      blue += s[0], green += s[1], red += s[2];
+    }
+    const TDivider divide(std::uint64_t(box.Last - box.First) * std::uint64_t(rowCount));
+    row[x] = Word(divide(red), divide(green), divide(blue));
+  }
+}
+
+// 257 rows of 255 still fit in 16 bits, which take twice the bytes a vector step.
+constexpr int ShortSumRows = 257;
+
 // The general case: the box's rows are summed into one row of column sums (a loop the
-// compiler vectorises), then each scaled column adds its box's columns.
+// compiler vectorises), then each scaled column adds its box's columns. Bands of rows run
+// on all cores: a fit of a large photo reads all of it.
 void Reduce(const TBitmap& picture, const TScaledPart& part, std::uint32_t* out,
             std::ptrdiff_t stride) {
   std::vector<TSpan> columns(std::size_t(part.Width));
@@ -68,32 +91,29 @@ void Reduce(const TBitmap& picture, const TScaledPart& part, std::uint32_t* out,
     columns[x] = ScaledSpan(part.Left + x, picture.Width(), part.ScaledWidth);
   const int firstColumn = columns.front().First;
   const std::size_t sumCount = 3 * std::size_t(columns.back().Last - firstColumn);
-  std::vector<std::uint32_t> sums(sumCount);
-  std::vector<std::uint16_t> shortSums(sumCount);
-  for (int y = 0; y < part.Height; ++y) {
-    const TSpan rows = ScaledSpan(part.Top + y, picture.Height(), part.ScaledHeight);
-    std::fill(sums.begin(), sums.end(), 0u);
-    // 16-bit sums take twice the bytes a vector step; 257 rows of 255 still fit in them.
-    for (int chunk = rows.First; chunk < rows.Last; chunk += 257) {
-      std::fill(shortSums.begin(), shortSums.end(), std::uint16_t(0));
-      for (int r = chunk; r < std::min(rows.Last, chunk + 257); ++r) {
-        const std::uint8_t* source = picture.ScanLine(r) + 3 * std::size_t(firstColumn);
-        for (std::size_t i = 0; i < sumCount; ++i) shortSums[i] += source[i];
+  const std::size_t rowsPerBox = std::size_t(picture.Height() / part.ScaledHeight + 1);
+  ForEachRowBand(part.Height, rowsPerBox * sumCount / 3, [&](int firstRow, int endRow) {
+    std::vector<std::uint32_t> sums(sumCount);
+    std::vector<std::uint16_t> shortSums(sumCount);
+    for (int y = firstRow; y < endRow; ++y) {
+      const TSpan rows = ScaledSpan(part.Top + y, picture.Height(), part.ScaledHeight);
+      std::fill(sums.begin(), sums.end(), 0u);
+      for (int chunk = rows.First; chunk < rows.Last; chunk += ShortSumRows) {
+        std::fill(shortSums.begin(), shortSums.end(), std::uint16_t(0));
+        for (int r = chunk; r < std::min(rows.Last, chunk + ShortSumRows); ++r) {
+          const std::uint8_t* source = picture.ScanLine(r) + 3 * std::size_t(firstColumn);
+          for (std::size_t i = 0; i < sumCount; ++i) shortSums[i] += source[i];
+        }
+        if (rows.Last - rows.First <= ShortSumRows) break;
+        for (std::size_t i = 0; i < sumCount; ++i) sums[i] += shortSums[i];
       }
-      for (std::size_t i = 0; i < sumCount; ++i) sums[i] += shortSums[i];
+      std::uint32_t* row = out + stride * y;
+      if (rows.Last - rows.First <= ShortSumRows)
+        SumBoxes(shortSums.data(), columns, rows.Last - rows.First, row);
+      else
+        SumBoxes(sums.data(), columns, rows.Last - rows.First, row);
     }
-    std::uint32_t* row = out + stride * y;
-    for (int x = 0; x < part.Width; ++x) {
-      const TSpan box = columns[x];
-      std::uint64_t blue = 0, green = 0, red = 0;
-      for (int c = box.First; c < box.Last; ++c) {
-        const std::uint32_t* s = sums.data() + 3 * std::size_t(c - firstColumn);
-        blue += s[0], green += s[1], red += s[2];
-      }
-      const TDivider divide(std::uint64_t(box.Last - box.First) * (rows.Last - rows.First));
-      row[x] = Word(divide(red), divide(green), divide(blue));
-    }
-  }
+  });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ImageView.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <QHelpEvent>
@@ -8,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QTimer>
 #include <QToolTip>
 
@@ -70,6 +72,8 @@ public:
   }
 
 protected:
+  // The part in sight scaled into an image of its own, the grid and the values drawn on it,
+  // then the image onto the widget in one go.
   void paintEvent(QPaintEvent* event) override {
     const TBitmap& picture = FView->Shown();
     const QRect exposed = event->rect() & rect();
@@ -78,11 +82,10 @@ protected:
     ScalePart(picture,
               {width(), height(), exposed.x(), exposed.y(), exposed.width(), exposed.height()},
               reinterpret_cast<std::uint32_t*>(part.bits()), part.bytesPerLine() / 4);
-    QPainter painter(this);
-    painter.drawImage(exposed.topLeft(), part);
     const double zoom = double(width()) / picture.Width();
-    if (zoom >= FirstGridZoom) PaintGrid(painter, exposed);
-    if (zoom >= FirstValueZoom) PaintValues(painter, exposed);
+    if (zoom >= FirstGridZoom) PaintGrid(part, exposed);
+    if (zoom >= FirstValueZoom) PaintValues(part, exposed);
+    QPainter(this).drawImage(exposed.topLeft(), part);
   }
 
   bool event(QEvent* event) override {
@@ -120,43 +123,68 @@ private:
     return QRect(*PixelAt(area.topLeft()), *PixelAt(area.bottomRight()));
   }
 
-  // A line along the first scaled column and row of every pixel, grey and half clear, so it
+  // A line along the first scaled column and row of every pixel, halfway to mid grey, so it
   // shows on dark and light pixels alike.
-  void PaintGrid(QPainter& painter, QRect exposed) const {
+  static void Grey(std::uint32_t& word) { word = 0xff404040u + ((word & 0xfefefeu) >> 1); }
+  void PaintGrid(QImage& part, QRect exposed) const {
     const QRect pixels = PixelsIn(exposed);
-    const QColor line(128, 128, 128, 128);
-    for (int x = pixels.left(); x <= pixels.right(); ++x)
-      painter.fillRect(ScaledRect({x, 0}).left(), exposed.top(), 1, exposed.height(), line);
-    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
-      painter.fillRect(exposed.left(), ScaledRect({0, y}).top(), exposed.width(), 1, line);
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+      const int row = ScaledRect({0, y}).top() - exposed.top();
+      if (row < 0) continue;
+      auto* words = reinterpret_cast<std::uint32_t*>(part.scanLine(row));
+      for (int x = 0; x < part.width(); ++x) Grey(words[x]);
+    }
+    for (int x = pixels.left(); x <= pixels.right(); ++x) {
+      const int column = ScaledRect({x, 0}).left() - exposed.left();
+      if (column < 0) continue;
+      for (int row = 0; row < part.height(); ++row)
+        Grey(reinterpret_cast<std::uint32_t*>(part.scanLine(row))[column]);
+    }
   }
 
   // The grey level of a grey picture's pixel, else its red, green and blue, one a line,
-  // centred in the pixel in black or white, whichever reads on it.
-  void PaintValues(QPainter& painter, QRect exposed) {
+  // centred in the pixel in black or white, whichever reads on it. The 256 numbers are laid
+  // out once for each text size.
+  void PaintValues(QImage& part, QRect exposed) {
     const TBitmap& picture = FView->Shown();
     if (!FView->FGreyPicture) FView->FGreyPicture = IsGrey(picture);
     const bool grey = *FView->FGreyPicture;
     const QRect pixels = PixelsIn(exposed);
     const int cell = ScaledRect(pixels.topLeft()).width();
-    QFont font = painter.font();
+    QPainter painter(&part);
+    painter.translate(-exposed.topLeft());
+    QFont font = this->font();  // the view's, not the image's default
     font.setPixelSize(std::max(1, cell / 4));
     painter.setFont(font);
+    if (FNumbersFont != font) {
+      FNumbersFont = font;
+      for (int v = 0; v < 256; ++v) {
+        FNumbers[v] = QStaticText(QString::number(v));
+        FNumbers[v].setTextFormat(Qt::PlainText);
+        FNumbers[v].prepare(QTransform(), font);
+      }
+    }
+    const auto number = [&](int value, QRectF box) {
+      const QStaticText& text = FNumbers[value];
+      const QFontMetricsF metrics(font);
+      painter.drawStaticText(QPointF(box.x() + (box.width() - text.size().width()) / 2,
+                                     box.y() + (box.height() - metrics.height()) / 2),
+                             text);
+    };
     for (int y = pixels.top(); y <= pixels.bottom(); ++y)
       for (int x = pixels.left(); x <= pixels.right(); ++x) {
         const std::uint8_t* p = picture.ScanLine(y) + 3 * x;
         painter.setPen(TextColourOn(p[2], p[1], p[0]));
         const QRect box = ScaledRect({x, y});
         if (grey) {
-          painter.drawText(box, Qt::AlignCenter, QString::number(p[0]));
+          number(p[0], box);
           continue;
         }
         const int third = box.height() / 3;
         for (int channel = 0; channel < 3; ++channel)
-          painter.drawText(
-              QRect(box.left(), box.top() + (box.height() - 3 * third) / 2 + channel * third,
-                    box.width(), third),
-              Qt::AlignCenter, QString::number(p[2 - channel]));
+          number(p[2 - channel],
+                 QRect(box.left(), box.top() + (box.height() - 3 * third) / 2 + channel * third,
+                       box.width(), third));
       }
   }
 
@@ -182,6 +210,8 @@ private:
   }
 
   TImageView* FView;
+  QFont FNumbersFont;
+  std::array<QStaticText, 256> FNumbers;
 };
 
 TImageView::TImageView(QWidget* parent)

@@ -181,35 +181,34 @@ TEST_F(ViewTest, AGridPartsThePixelsFromEightTimes) {
   }
 }
 
-// The ink of a cell: its pixels that differ from the cell's colour, grid line left out.
-std::vector<bool> InkOf(const QImage& image, QRect cell, QColor background) {
-  std::vector<bool> ink;
-  for (int y = cell.top() + 1; y <= cell.bottom(); ++y)
-    for (int x = cell.left() + 1; x <= cell.right(); ++x)
-      ink.push_back(image.pixelColor(x, y) != background);
-  return ink;
-}
-
-// A cell as it should read: `lines` centred each in its third of the cell (one line in the
-// whole cell), in `ink`.
-QImage CellReading(QSize size, const QFont& viewFont, QColor background, QColor ink,
-                   const QStringList& lines) {
-  QImage cell(size, QImage::Format_RGB32);
-  cell.fill(background);
-  QPainter painter(&cell);
+// The number 0..255 written in `area` of `image`, read back: the one whose drawing, in the
+// view's font at a quarter of the pixel's size, centred in an area of that size, in `ink`
+// on `background`, differs least from what is there (give or take a pixel either way).
+int ReadNumber(const QImage& image, QRect area, int cell, const QFont& viewFont, QColor background,
+               QColor ink) {
   QFont font = viewFont;
-  font.setPixelSize(size.width() / 4);
-  painter.setFont(font);
-  painter.setPen(ink);
-  if (lines.size() == 1) {
-    painter.drawText(cell.rect(), Qt::AlignCenter, lines[0]);
-  } else {
-    const int third = size.height() / 3;
-    for (int i = 0; i < 3; ++i)
-      painter.drawText(QRect(0, (size.height() - 3 * third) / 2 + i * third, size.width(), third),
-                       Qt::AlignCenter, lines[i]);
+  font.setPixelSize(cell / 4);
+  int best = -1;
+  long long bestDistance = 0;
+  for (int value = 0; value < 256; ++value) {
+    QImage drawn(area.size() + QSize(2, 2), QImage::Format_RGB32);
+    drawn.fill(background);
+    QPainter painter(&drawn);
+    painter.setFont(font);
+    painter.setPen(ink);
+    painter.drawText(QRect(QPoint(1, 1), area.size()), Qt::AlignCenter, QString::number(value));
+    painter.end();
+    for (int dy = 0; dy <= 2; ++dy)
+      for (int dx = 0; dx <= 2; ++dx) {
+        long long distance = 0;
+        for (int y = 0; y < area.height(); ++y)
+          for (int x = 0; x < area.width(); ++x)
+            distance += std::abs(qGray(image.pixel(area.left() + x, area.top() + y)) -
+                                 qGray(drawn.pixel(x + dx, y + dy)));
+        if (best < 0 || distance < bestDistance) best = value, bestDistance = distance;
+      }
   }
-  return cell;
+  return best;
 }
 
 TEST_F(ViewTest, FromThirtyTwoTimesEachPixelShowsItsValue) {
@@ -245,20 +244,23 @@ TEST_F(ViewTest, FromThirtyTwoTimesEachPixelShowsItsValue) {
     ASSERT_EQ(pixel, chosen);
     const QRect cell(View()->widget()->pos() + pixel * 32, QSize(32, 32));
     const QColor colour(c.Bgr[2], c.Bgr[1], c.Bgr[0]);
-    const QImage reading = CellReading(cell.size(), View()->font(), colour, c.Ink, c.Lines);
-    const std::vector<bool> ink = InkOf(painted, cell, colour);
-    EXPECT_EQ(ink, InkOf(reading, reading.rect(), colour));
-    EXPECT_NE(std::count(ink.begin(), ink.end(), true), 0);
-    // The ink is the colour that reads: its strongest pixel at least halfway to it.
-    int strongest = qGray(colour.rgb());
+    // One number in the pixel, or three, each in its third; the grid line on the pixel's
+    // first row and column left out.
+    const int lines = int(c.Lines.size());
+    const int third = 32 / 3;
+    for (int line = 0; line < lines; ++line) {
+      const QRect area = lines == 1
+                             ? cell.adjusted(1, 1, 0, 0)
+                             : QRect(cell.left() + 1, cell.top() + 1 + line * third, 31, third);
+      EXPECT_EQ(ReadNumber(painted, area, 32, View()->font(), colour, c.Ink), c.Lines[line].toInt())
+          << line;
+    }
+    // In the colour that reads: the pixel nearest the ink at least halfway to it from the pixel.
+    int nearest = 255;
     for (int y = cell.top() + 1; y <= cell.bottom(); ++y)
-      for (int x = cell.left() + 1; x <= cell.right(); ++x) {
-        const int grey = qGray(painted.pixel(x, y));
-        if (std::abs(grey - qGray(c.Ink.rgb())) < std::abs(strongest - qGray(c.Ink.rgb())))
-          strongest = grey;
-      }
-    EXPECT_LT(std::abs(strongest - qGray(c.Ink.rgb())),
-              std::abs(qGray(colour.rgb()) - qGray(c.Ink.rgb())) / 2);
+      for (int x = cell.left() + 1; x <= cell.right(); ++x)
+        nearest = std::min(nearest, std::abs(qGray(painted.pixel(x, y)) - qGray(c.Ink.rgb())));
+    EXPECT_LT(2 * nearest, std::abs(qGray(colour.rgb()) - qGray(c.Ink.rgb())));
   }
 }
 
