@@ -238,10 +238,35 @@ namespace {
 // Qt's writers take the picture from a read-only view of our bytes and encode it in memory;
 // the file is then written with WriteBmp's checks, which Qt's writers lack (a short write
 // passes as done). Returns the errno of what failed, 0 when all was written.
+bool IsGrey(const TBitmap& bitmap) {
+  const std::uint8_t* p = bitmap.Bits();
+  const std::uint8_t* const end = p + bitmap.ByteCount();
+  for (; p != end; p += 3)
+    if (p[0] != p[1] || p[1] != p[2]) return false;
+  return true;
+}
+
+// What Qt's writer gets: a grey picture (every pixel R = G = B, as after gray) as an 8-bit grey
+// image, so PNG, TIFF and JPEG files are grey ones, the same pixels read back from a third of
+// the data (a grey JPEG encodes in half the time); anything else as a view of our bytes. A PPM
+// file stays a pixmap (grey would make it a PGM).
+QImage ImageToWrite(const TBitmap& bitmap, TPictureFormat format) {
+  if (format == TPictureFormat::Ppm || !IsGrey(bitmap))
+    return QImage(bitmap.Bits(), bitmap.Width(), bitmap.Height(), qsizetype(bitmap.RowBytes()),
+                  QImage::Format_BGR888);
+  QImage grey(bitmap.Width(), bitmap.Height(), QImage::Format_Grayscale8);
+  if (grey.isNull()) throw std::bad_alloc();
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const std::uint8_t* from = bitmap.ScanLine(y);
+    uchar* to = grey.scanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x) to[x] = from[3 * x];
+  }
+  return grey;
+}
+
 int WriteWithQt(const TBitmap& bitmap, QFileDevice& file, const TPictureEncoding& encoding) {
   static constexpr const char* qtNames[] = {"bmp", "png", "tiff", "webp", "ppm", "jpeg"};
-  const QImage image(bitmap.Bits(), bitmap.Width(), bitmap.Height(), qsizetype(bitmap.RowBytes()),
-                     QImage::Format_BGR888);
+  const QImage image = ImageToWrite(bitmap, encoding.Format);
   QByteArray encoded;
   QBuffer buffer(&encoded);
   buffer.open(QIODevice::WriteOnly);

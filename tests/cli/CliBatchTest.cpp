@@ -71,6 +71,31 @@ TEST_F(CliBatchTest, WritesTheFormatOfTheExtensionLosslessly) {
   EXPECT_EQ(ReadFileBytes(Path("cli.bmp")), ReadFileBytes(Path("window.bmp")));
 }
 
+// A grey result is written as a grey file, a colour one in colour; both read back exactly.
+TEST_F(CliBatchTest, WritesAGreyPictureAsAGreyFile) {
+  const std::string in = Path("in.bmp");
+  SavePicture(Source, in);
+  const struct {
+    std::vector<std::string> Command;
+    std::uint8_t PngColourType;  // IHDR: 0 grey, 2 RGB
+  } cases[] = {{{"gray"}, 0}, {{"filter", "blur", "3"}, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Command[0]);
+    QStringList args;
+    for (const std::string& arg : c.Command) args << QString::fromStdString(arg);
+    const TRun bmp = RunCli(QStringList(args) << QString::fromStdString(in)
+                                              << QString::fromStdString(Path("out.bmp")));
+    const TRun png = RunCli(QStringList(args) << QString::fromStdString(in)
+                                              << QString::fromStdString(Path("out.png")));
+    ASSERT_EQ(bmp.ExitCode, 0) << bmp.Err;
+    ASSERT_EQ(png.ExitCode, 0) << png.Err;
+    const TBytes file = ReadFileBytes(Path("out.png"));
+    ASSERT_GT(file.size(), 25u);
+    EXPECT_EQ(file[25], c.PngColourType);
+    EXPECT_EQ(LoadPicture(Path("out.png")), LoadPicture(Path("out.bmp")));
+  }
+}
+
 TEST_F(CliBatchTest, WritesJpegAtTheQualityAsked) {
   TBitmap smooth(64, 48);  // JPEG's own kind of picture: no sharp edges
   for (int y = 0; y < smooth.Height(); ++y)
