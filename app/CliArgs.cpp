@@ -164,6 +164,43 @@ TStep ParseStep(const std::string& word) {
   }
 }
 
+// filter TYPE SIZE is the step filter:TYPE:SIZE, SIZE taken from the front of `files`; a typed
+// template replaces the preset's.
+TStep FilterStep(const std::string& type, bool typed, const std::string& matrixText,
+                 std::vector<std::string>& files) {
+  int side = 3;
+  if (!typed) {
+    if (files.empty()) throw EUsageError("give SIZE or --matrix ROWS");
+    side = ParseInt(files.front());
+    if (side != 3 && side != 5 && side != 7)
+      throw EUsageError("the template size must be 3, 5 or 7");
+    files.erase(files.begin());
+  }
+  TStep step = ParseStep("filter:" + type + ":" + std::to_string(side));
+  if (typed) std::get<TFilterStep>(step).Matrix = ParseMatrix(matrixText);
+  return step;
+}
+
+// run's steps: `words` when given (those after "--" with -o DIR), else what follows IN OUT in
+// `files`, which keeps IN OUT.
+std::vector<TStep> RunSteps(std::vector<std::string>& files,
+                            const std::vector<std::string>* words) {
+  std::vector<std::string> taken;
+  if (!words) {
+    if (files.size() < 2) throw EUsageError("give IN OUT and the steps");
+    taken.assign(files.begin() + 2, files.end());
+    files.resize(2);
+    words = &taken;
+  }
+  if (words->empty()) throw EUsageError("run needs at least one step");
+  std::vector<TStep> steps;
+  for (const std::string& word : *words) steps.push_back(ParseStep(word));
+  for (std::size_t i = 0; i + 1 < steps.size(); ++i)
+    if (std::holds_alternative<THistogramStep>(steps[i]))
+      throw EUsageError("histogram can only be the last step");
+  return steps;
+}
+
 // ".../a.png" gives "a.png", and "a.bmp" when `format` is "bmp".
 std::string OutputName(const std::string& in, const std::string& format) {
   std::string name = in.substr(in.find_last_of('/') + 1);
@@ -314,37 +351,12 @@ TCommand ParseCommand(const std::vector<std::string>& args) {
     if (name == "histogram") command.Steps = {THistogramStep{}};
     if (name == "stretch")
       command.Steps = {TStretchStep{levels[0], levels[1], levels[2], levels[3]}};
+    // With run -o DIR, the steps follow "--"; elsewhere what follows it are files.
     const bool stepsAfterMark = name == "run" && !options.OutputFolder.empty();
+    if (stepsAfterMark && mark == args.end()) throw EUsageError("with -o DIR, the steps follow --");
     if (!stepsAfterMark) files.insert(files.end(), afterMark.begin(), afterMark.end());
-    if (name == "filter") {
-      // filter TYPE SIZE is the step filter:TYPE:SIZE; a typed template replaces the preset's.
-      int side = 3;
-      if (!typed) {
-        if (files.empty()) throw EUsageError("give SIZE or --matrix ROWS");
-        side = ParseInt(files.front());
-        if (side != 3 && side != 5 && side != 7)
-          throw EUsageError("the template size must be 3, 5 or 7");
-        files.erase(files.begin());
-      }
-      TStep step = ParseStep("filter:" + filterType + ":" + std::to_string(side));
-      if (typed) std::get<TFilterStep>(step).Matrix = ParseMatrix(matrixText);
-      command.Steps = {std::move(step)};
-    }
-    if (name == "run") {
-      std::vector<std::string> words = afterMark;
-      if (stepsAfterMark && mark == args.end())
-        throw EUsageError("with -o DIR, the steps follow --");
-      if (!stepsAfterMark) {
-        if (files.size() < 2) throw EUsageError("give IN OUT and the steps");
-        words.assign(files.begin() + 2, files.end());
-        files.resize(2);
-      }
-      if (words.empty()) throw EUsageError("run needs at least one step");
-      for (const std::string& word : words) command.Steps.push_back(ParseStep(word));
-      for (std::size_t i = 0; i + 1 < command.Steps.size(); ++i)
-        if (std::holds_alternative<THistogramStep>(command.Steps[i]))
-          throw EUsageError("histogram can only be the last step");
-    }
+    if (name == "filter") command.Steps = {FilterStep(filterType, typed, matrixText, files)};
+    if (name == "run") command.Steps = RunSteps(files, stepsAfterMark ? &afterMark : nullptr);
     command.Jobs = JobsOf(files, options);
     command.OutputFolder = options.OutputFolder;
     command.Threads = std::min<unsigned>(options.Jobs, unsigned(command.Jobs.size()));
