@@ -121,7 +121,7 @@ void TForm1::ConnectShortcuts() {
     connect(new QShortcut(key, this), &QShortcut::activated, this,
             [this, i] { Guarded([this, i] { OpenSection(i); }); });
     FSections[i].Header->setToolTip(key.toString(QKeySequence::NativeText));
-    FSections[i].Header->setFocusPolicy(Qt::StrongFocus);
+    FSections[i].Header->setFocusPolicy(Qt::TabFocus);
   }
 
   // The zoom keys work on the active page's view, and with it on every page.
