@@ -110,7 +110,8 @@ TEST(InputFile, LoadingAFileThatIsTruncatedMeanwhileNeverCrashes) {
   });
   const std::string start = "Cannot open " + Quoted(path) + ": ";
   int changed = 0;
-  for (int i = 0; i < 200 && changed < 3; ++i) {
+  // Enough loads that one lands in a short spell even on a loaded machine.
+  for (int i = 0; i < 2000 && changed < 3; ++i) {
     try {
       const TBitmap loaded = LoadPicture(path);
       EXPECT_EQ(loaded.Width(), picture.Width());
