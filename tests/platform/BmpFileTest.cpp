@@ -55,7 +55,7 @@ const std::uint32_t C0 = 0x102030, C1 = 0x405060, C2 = 0x708090;
 
 struct TVariant {
   const char* Name;
-  TBmpSpec Spec;
+  TBmpFields Fields;
   TBitmap Expected;
 };
 
@@ -157,7 +157,7 @@ TEST(BmpRead, EveryVariantGivesItsPixels) {
   for (const TVariant& variant : Variants()) {
     SCOPED_TRACE(variant.Name);
     const std::string path = dir.filePath("variant.bmp").toStdString();
-    WriteFileBytes(path, MakeBmp(variant.Spec));
+    WriteFileBytes(path, MakeBmp(variant.Fields));
     TBitmap loaded;
     ASSERT_NO_THROW(loaded = LoadPicture(path));
     EXPECT_EQ(loaded, variant.Expected);

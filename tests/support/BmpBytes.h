@@ -18,7 +18,7 @@ inline void AppendLe32(TBytes& bytes, std::uint32_t value) {
   AppendLe16(bytes, value >> 16);
 }
 
-struct TBmpSpec {
+struct TBmpFields {
   int HeaderSize = 40;  // 12 is the OS/2 core header
   std::int32_t Width = 1;
   std::int32_t Height = 1;  // negative: rows stored top-down
@@ -31,35 +31,35 @@ struct TBmpSpec {
 };
 
 // The file header, the info header, the masks, the palette and the pixels.
-inline TBytes MakeBmp(const TBmpSpec& spec) {
+inline TBytes MakeBmp(const TBmpFields& fields) {
   TBytes info;
-  AppendLe32(info, std::uint32_t(spec.HeaderSize));
-  if (spec.HeaderSize == 12) {
-    AppendLe16(info, std::uint32_t(spec.Width));
-    AppendLe16(info, std::uint32_t(spec.Height));
+  AppendLe32(info, std::uint32_t(fields.HeaderSize));
+  if (fields.HeaderSize == 12) {
+    AppendLe16(info, std::uint32_t(fields.Width));
+    AppendLe16(info, std::uint32_t(fields.Height));
     AppendLe16(info, 1);
-    AppendLe16(info, std::uint32_t(spec.Bits));
+    AppendLe16(info, std::uint32_t(fields.Bits));
   } else {
-    AppendLe32(info, std::uint32_t(spec.Width));
-    AppendLe32(info, std::uint32_t(spec.Height));
+    AppendLe32(info, std::uint32_t(fields.Width));
+    AppendLe32(info, std::uint32_t(fields.Height));
     AppendLe16(info, 1);
-    AppendLe16(info, std::uint32_t(spec.Bits));
-    AppendLe32(info, spec.Compression);
-    AppendLe32(info, std::uint32_t(spec.Pixels.size()));
+    AppendLe16(info, std::uint32_t(fields.Bits));
+    AppendLe32(info, fields.Compression);
+    AppendLe32(info, std::uint32_t(fields.Pixels.size()));
     AppendLe32(info, 2835);
     AppendLe32(info, 2835);
-    AppendLe32(info, spec.ColorsUsed);
+    AppendLe32(info, fields.ColorsUsed);
     AppendLe32(info, 0);
-    for (const std::uint32_t mask : spec.Masks) AppendLe32(info, mask);
-    if (spec.HeaderSize > 40) info.resize(std::size_t(spec.HeaderSize), 0);
+    for (const std::uint32_t mask : fields.Masks) AppendLe32(info, mask);
+    if (fields.HeaderSize > 40) info.resize(std::size_t(fields.HeaderSize), 0);
   }
   TBytes file = {'B', 'M'};
-  const std::size_t offset = 14 + info.size() + spec.Palette.size();
-  AppendLe32(file, std::uint32_t(offset + spec.Pixels.size()));
+  const std::size_t offset = 14 + info.size() + fields.Palette.size();
+  AppendLe32(file, std::uint32_t(offset + fields.Pixels.size()));
   AppendLe32(file, 0);
   AppendLe32(file, std::uint32_t(offset));
   file.insert(file.end(), info.begin(), info.end());
-  file.insert(file.end(), spec.Palette.begin(), spec.Palette.end());
-  file.insert(file.end(), spec.Pixels.begin(), spec.Pixels.end());
+  file.insert(file.end(), fields.Palette.begin(), fields.Palette.end());
+  file.insert(file.end(), fields.Pixels.begin(), fields.Pixels.end());
   return file;
 }
