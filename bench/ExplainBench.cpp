@@ -9,6 +9,7 @@
 
 #include "DialogInput.h"
 #include "MainWindowFixture.h"
+#include "OffscreenPlatform.h"
 #include "Photo.h"
 #include "Presets.h"
 #include "UHistogram.h"
@@ -114,20 +115,10 @@ void ChangePage(benchmark::State& state, bool windowOpen) {
   window.histogram->show();
 }
 
-QtMessageHandler StandardMessages = nullptr;
-
-// The offscreen platform says so for every modal dialog; nothing else is dropped.
-void DropOffscreenNotices(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (text.startsWith(QStringLiteral("This plugin does not support"))) return;
-  StandardMessages(type, context, text);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM",
-          qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-  StandardMessages = qInstallMessageHandler(DropOffscreenNotices);
+  UseOffscreenPlatform();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
