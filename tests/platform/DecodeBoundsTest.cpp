@@ -3,26 +3,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "BmpBytes.h"
 #include "BombBytes.h"
 #include "PictureFile.h"
 #include "TestFiles.h"
 
 namespace {
-
-// The headers of a 24-bit BMP of `width` x `height` pixels, without any pixel data.
-TBytes BmpHeaderClaiming(std::int32_t width, std::int32_t height) {
-  TBytes bmp = {'B', 'M'};
-  AppendLe32(bmp, 54);
-  AppendLe32(bmp, 0);
-  AppendLe32(bmp, 54);
-  AppendLe32(bmp, 40);
-  AppendLe32(bmp, std::uint32_t(width));
-  AppendLe32(bmp, std::uint32_t(height));
-  AppendLe16(bmp, 1);
-  AppendLe16(bmp, 24);
-  for (int i = 0; i < 6; ++i) AppendLe32(bmp, 0);
-  return bmp;
-}
 
 TEST(DecodeBounds, RefusesAPictureBeyondTheLimitWithItsSize) {
   const struct {
@@ -45,7 +31,8 @@ TEST(DecodeBounds, RefusesAPictureBeyondTheLimitWithItsSize) {
   const std::string path = dir.filePath(QStringLiteral("claim.bmp")).toStdString();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
-    WriteFileBytes(path, BmpHeaderClaiming(c.Width, c.Height));
+    // The headers alone, claiming the size, without any pixel data.
+    WriteFileBytes(path, MakeBmp({.Width = c.Width, .Height = c.Height}));
     EXPECT_EQ(LoadError(path), "Cannot open \"" + path + "\": " + c.Reason);
   }
 }
