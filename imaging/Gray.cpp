@@ -12,3 +12,11 @@ TBitmap MakeGrayBitmap(const TBitmap& source) {
   });
   return result;
 }
+
+bool IsGrayBitmap(const TBitmap& bitmap) {
+  const std::uint8_t* p = bitmap.Bits();
+  const std::uint8_t* const end = p + bitmap.ByteCount();
+  for (; p != end; p += 3)
+    if (p[0] != p[1] || p[1] != p[2]) return false;
+  return true;
+}

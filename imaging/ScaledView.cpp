@@ -1,7 +1,6 @@
 #include "ScaledView.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <vector>
 

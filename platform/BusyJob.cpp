@@ -12,8 +12,8 @@
 
 namespace {
 
-// A job shorter than this shows no busy cursor: a click on a 24-megapixel photo takes some
-// 25 to 40 ms, and a cursor that blinks on every click is noise.
+// A job shorter than this shows no busy cursor: most clicks on a 24-megapixel photo take a
+// few tens of milliseconds at most, and a cursor that blinks on every click is noise.
 constexpr int BusyCursorDelayMs = 100;
 
 int RunningJobs = 0;  // GUI thread only

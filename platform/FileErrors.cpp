@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iterator>
 
+#include <sys/stat.h>
+
 #include "FileNames.h"
 
 namespace {
@@ -93,10 +95,6 @@ QString Filled(QString text, TFileFault fault, const QList<qint64>& details, boo
   }
 }
 
-}  // namespace
-
-namespace {
-
 std::string EnglishLine(TFileAction action, const std::string& path, TFileFault fault,
                         const QList<qint64>& details) {
   const TFaultText& text = FaultTexts[int(fault)];
@@ -107,6 +105,10 @@ std::string EnglishLine(TFileAction action, const std::string& path, TFileFault 
 }
 
 }  // namespace
+
+TNodeKind NodeKindOf(unsigned mode) {
+  return S_ISFIFO(mode) ? TNodeKind::Pipe : S_ISSOCK(mode) ? TNodeKind::Socket : TNodeKind::Device;
+}
 
 EPictureError::EPictureError(TFileAction action, const std::string& path, TFileFault fault,
                              const QList<qint64>& details)

@@ -33,6 +33,8 @@ enum class TFileFault {
 
 // What a path names when it is not a regular file.
 enum class TNodeKind { Pipe, Socket, Device };
+// The kind of a node that is neither a regular file nor a folder, from its stat() mode.
+TNodeKind NodeKindOf(unsigned mode);
 
 // The most a picture may take to decode, and the most scans a JPEG may have (PictureFile.cpp
 // says why).

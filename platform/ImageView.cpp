@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include "Gray.h"
 #include "ScaledView.h"
 
 namespace {
@@ -20,14 +21,6 @@ namespace {
 constexpr double FirstGridZoom = 8;
 constexpr double FirstValueZoom = 32;
 constexpr int WheelStep = 120;  // one notch of a mouse wheel, in eighths of a degree
-
-bool IsGrey(const TBitmap& bitmap) {
-  const std::uint8_t* p = bitmap.Bits();
-  const std::uint8_t* end = p + bitmap.ByteCount();
-  for (; p != end; p += 3)
-    if (p[0] != p[1] || p[1] != p[2]) return false;
-  return true;
-}
 
 // WCAG's relative luminance of an sRGB colour.
 double Luminance(int red, int green, int blue) {
@@ -147,7 +140,7 @@ private:
   // out once for each text size.
   void PaintValues(QImage& part, QRect exposed) {
     const TBitmap& picture = FView->Shown();
-    if (!FView->FGreyPicture) FView->FGreyPicture = IsGrey(picture);
+    if (!FView->FGreyPicture) FView->FGreyPicture = IsGrayBitmap(picture);
     const bool grey = *FView->FGreyPicture;
     const QRect pixels = PixelsIn(exposed);
     const int cell = ScaledRect(pixels.topLeft()).width();
@@ -164,11 +157,11 @@ private:
         FNumbers[v].prepare(QTransform(), font);
       }
     }
+    const double textHeight = QFontMetricsF(font).height();
     const auto number = [&](int value, QRectF box) {
       const QStaticText& text = FNumbers[value];
-      const QFontMetricsF metrics(font);
       painter.drawStaticText(QPointF(box.x() + (box.width() - text.size().width()) / 2,
-                                     box.y() + (box.height() - metrics.height()) / 2),
+                                     box.y() + (box.height() - textHeight) / 2),
                              text);
     };
     for (int y = pixels.top(); y <= pixels.bottom(); ++y)

@@ -23,10 +23,7 @@ namespace {
 void CheckRegular(const std::string& path, const struct stat& info) {
   if (S_ISREG(info.st_mode)) return;
   if (S_ISDIR(info.st_mode)) Fail(path, TFileFault::Folder);
-  const TNodeKind kind = S_ISFIFO(info.st_mode)   ? TNodeKind::Pipe
-                         : S_ISSOCK(info.st_mode) ? TNodeKind::Socket
-                                                  : TNodeKind::Device;
-  Fail(path, TFileFault::NotRegular, {qint64(kind)});
+  Fail(path, TFileFault::NotRegular, {qint64(NodeKindOf(info.st_mode))});
 }
 
 bool SameTime(const timespec& a, const timespec& b) {

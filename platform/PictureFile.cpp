@@ -21,6 +21,7 @@
 #include "BmpFile.h"
 #include "DecodeCost.h"
 #include "DecoderSilence.h"
+#include "Gray.h"
 #include "InputFile.h"
 
 namespace {
@@ -109,10 +110,6 @@ QImage DecodeWithQt(TInputFile& file, std::span<const std::uint8_t> head) {
   if (silence.ReportedTruncation()) FailOpen(file.Path(), TFileFault::Truncated);
   return image;
 }
-
-}  // namespace
-
-namespace {
 
 // Reads `file`, a regular file.
 TBitmap Load(TInputFile& file) {
@@ -231,29 +228,12 @@ void Publish(const std::string& path, TNewFile& file) {
   file.Name.clear();
 }
 
-}  // namespace
-
-namespace {
-
-// Qt's writers take the picture from a read-only view of our bytes and encode it in memory;
-// the file is then written with WriteBmp's checks, which Qt's writers lack (a short write
-// passes as done). Returns the errno of what failed, 0 when all was written.
-bool IsGrey(const TBitmap& bitmap) {
-  const std::uint8_t* p = bitmap.Bits();
-  const std::uint8_t* const end = p + bitmap.ByteCount();
-  for (; p != end; p += 3)
-    if (p[0] != p[1] || p[1] != p[2]) return false;
-  return true;
-}
-
 // What Qt's writer gets: a grey picture (every pixel R = G = B, as after gray) as an 8-bit grey
 // image, so PNG, TIFF and JPEG files are grey ones, the same pixels read back from a third of
 // the data (a grey JPEG encodes in half the time); anything else as a view of our bytes. A PPM
 // file stays a pixmap (grey would make it a PGM).
 QImage ImageToWrite(const TBitmap& bitmap, TPictureFormat format) {
-  if (format == TPictureFormat::Ppm || !IsGrey(bitmap))
-    return QImage(bitmap.Bits(), bitmap.Width(), bitmap.Height(), qsizetype(bitmap.RowBytes()),
-                  QImage::Format_BGR888);
+  if (format == TPictureFormat::Ppm || !IsGrayBitmap(bitmap)) return WrapAsQImage(bitmap);
   QImage grey(bitmap.Width(), bitmap.Height(), QImage::Format_Grayscale8);
   if (grey.isNull()) throw std::bad_alloc();
   for (int y = 0; y < bitmap.Height(); ++y) {
@@ -264,6 +244,9 @@ QImage ImageToWrite(const TBitmap& bitmap, TPictureFormat format) {
   return grey;
 }
 
+// Qt's writers take the picture and encode it in memory; the file is then written with
+// WriteBmp's checks, which Qt's writers lack (a short write passes as done). Returns the errno
+// of what failed, 0 when all was written.
 int WriteWithQt(const TBitmap& bitmap, QFileDevice& file, const TPictureEncoding& encoding) {
   static constexpr const char* qtNames[] = {"bmp", "png", "tiff", "webp", "ppm", "jpeg"};
   const QImage image = ImageToWrite(bitmap, encoding.Format);
@@ -291,10 +274,7 @@ void SavePicture(const TBitmap& bitmap, const std::string& path, const TPictureE
   if (exists && S_ISDIR(existing.st_mode)) FailSave(path, TFileFault::Folder);
   // Renaming the new file over a device or a pipe would replace it with a plain file.
   if (exists && !S_ISREG(existing.st_mode))
-    FailSave(path, TFileFault::NotRegular,
-             {qint64(S_ISFIFO(existing.st_mode)   ? TNodeKind::Pipe
-                     : S_ISSOCK(existing.st_mode) ? TNodeKind::Socket
-                                                  : TNodeKind::Device)});
+    FailSave(path, TFileFault::NotRegular, {qint64(NodeKindOf(existing.st_mode))});
   const std::string folder = SplitPath(path).first;
   struct stat folderInfo {};
   if (stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode))

@@ -39,10 +39,6 @@ std::optional<QString> RunFileDialog(QFileDialog& dialog) {
   return dialog.selectedFiles().constFirst();
 }
 
-}  // namespace
-
-namespace {
-
 // Every text is shown as it stands (Qt::PlainText): Qt's automatic format would take a typed
 // "<b>3*3</b>" or "<u>5" in a caption or a cell for markup.
 int RunBox(QMessageBox::Icon icon, const QString& caption, const QString& text,

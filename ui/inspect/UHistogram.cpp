@@ -40,7 +40,9 @@ void THistogramWindow::ShowPage(std::shared_ptr<const TPageRecord> page, const Q
   const THistogram histogram = CountGrayLevels(*page->Picture);
   std::optional<THistogram> input;
   std::optional<TGrayTable> table;
-  if (page->Step) {
+  // Only a page made through a grey table shows its input beside it.
+  if (page->Step && (std::holds_alternative<TEqualizeStep>(*page->Step) ||
+                     std::holds_alternative<TStretchStep>(*page->Step))) {
     THistogram counted = CountGrayLevels(*page->Input->Picture);
     table = StepGrayTable(*page->Step, counted);
     if (table) input = counted;

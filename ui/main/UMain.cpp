@@ -137,9 +137,6 @@ void TForm1::ConnectShortcuts() {
   zooming({QKeySequence(Qt::CTRL | Qt::Key_0)}, &TImageView::ZoomActualSize);
   zooming({QKeySequence(Qt::CTRL | Qt::Key_9)}, &TImageView::ZoomToFit);
 
-  QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
-  // Some platforms (the offscreen one among them) have no Quit keys of their own.
-  if (quitKeys.isEmpty()) quitKeys = {QKeySequence(Qt::CTRL | Qt::Key_Q)};
   // The tool windows that explain results, and the active page as a dipdesk-cli command.
   connect(new QShortcut(Qt::Key_I, this), &QShortcut::activated, this,
           [this] { Guarded([this] { ShowInspector(); }); });
@@ -148,6 +145,9 @@ void TForm1::ConnectShortcuts() {
   connect(new QShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_C, this), &QShortcut::activated, this,
           [this] { Guarded([this] { CopyPageCommand(ActivePage()); }); });
 
+  QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+  // Some platforms (the offscreen one among them) have no Quit keys of their own.
+  if (quitKeys.isEmpty()) quitKeys = {QKeySequence(Qt::CTRL | Qt::Key_Q)};
   auto* quit = new QShortcut(this);
   quit->setKeys(quitKeys);
   connect(quit, &QShortcut::activated, this, &QWidget::close);

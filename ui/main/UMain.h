@@ -57,6 +57,8 @@ public:
 
   // Result pages (UMain_Pages.cpp). A page's Tag is its saved flag: 0 unsaved, 1 saved.
   TTabSheet* ActivePage() const;
+  // The page's caption, its key.
+  QString CaptionOfPage(TTabSheet* page) const;
   // The page's record (PageRecord.h): its picture, saved flag and how it was made.
   const std::shared_ptr<TPageRecord>& RecordOfPage(TTabSheet* page) const;
   // ImageSource for the source page, else the image view inside the page's content panel.

@@ -31,7 +31,7 @@ void TForm1::ConnectComparing() {
 }
 
 QString TForm1::CaptionMadeFrom(TTabSheet* page) const {
-  const QString caption = ui->PageControlImage->tabText(ui->PageControlImage->indexOf(page));
+  const QString caption = CaptionOfPage(page);
   return caption.left(caption.lastIndexOf(QStringLiteral("->")));
 }
 

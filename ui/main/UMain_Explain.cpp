@@ -58,9 +58,7 @@ void TForm1::ConnectExplaining() {
 }
 
 void TForm1::ExplainPageView(TTabSheet* page, TImageView* view) {
-  const auto caption = [this, page] {
-    return ui->PageControlImage->tabText(ui->PageControlImage->indexOf(page));
-  };
+  const auto caption = [this, page] { return CaptionOfPage(page); };
   connect(view, &TImageView::PixelHovered, this, [this, page, caption](QPoint pixel) {
     if (FInspector && FInspector->isVisible())
       Guarded([&] { FInspector->Follow(RecordOfPage(page), caption(), pixel); });
@@ -77,7 +75,7 @@ void TForm1::ExplainPageView(TTabSheet* page, TImageView* view) {
 
 void TForm1::ShowPageMenu(TTabSheet* page, const QPoint& globalPos, std::optional<QPoint> pixel) {
   QMenu menu(this);
-  const QString caption = ui->PageControlImage->tabText(ui->PageControlImage->indexOf(page));
+  const QString caption = CaptionOfPage(page);
   if (pixel)
     connect(menu.addAction(QStringLiteral("检查此像素 (%1, %2)").arg(pixel->x()).arg(pixel->y())),
             &QAction::triggered, this, [this, page, caption, pixel] {
@@ -111,8 +109,7 @@ THistogramWindow* TForm1::ShowHistogramWindow() {
 void TForm1::HistogramWindowFollow() {
   if (!FHistogramWindow || !FHistogramWindow->isVisible()) return;
   TTabSheet* page = ActivePage();
-  FHistogramWindow->ShowPage(RecordOfPage(page),
-                             ui->PageControlImage->tabText(ui->PageControlImage->indexOf(page)));
+  FHistogramWindow->ShowPage(RecordOfPage(page), CaptionOfPage(page));
 }
 
 void TForm1::CopyPageCommand(TTabSheet* page) {

@@ -23,6 +23,10 @@ TTabSheet* TForm1::ActivePage() const {
   return static_cast<TTabSheet*>(ui->PageControlImage->currentWidget());
 }
 
+QString TForm1::CaptionOfPage(TTabSheet* page) const {
+  return ui->PageControlImage->tabText(ui->PageControlImage->indexOf(page));
+}
+
 const std::shared_ptr<TPageRecord>& TForm1::RecordOfPage(TTabSheet* page) const {
   return page->Record;
 }
@@ -35,7 +39,7 @@ TImageView* TForm1::ImageOfPage(TTabSheet* page) const {
 
 bool TForm1::NeedResultPage(TTabSheet* page, const QString& operationName) {
   QTabWidget* pages = ui->PageControlImage;
-  const QString caption = pages->tabText(pages->indexOf(page)) + Arrow + operationName;
+  const QString caption = CaptionOfPage(page) + Arrow + operationName;
   for (int i = 1; i < pages->count(); ++i) {
     if (pages->tabText(i) == caption) {
       {
