@@ -1,4 +1,4 @@
-#include "Batch.h"
+#include "app/Batch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "RowBands.h"
+#include "imaging/RowBands.h"
 
 namespace {
 

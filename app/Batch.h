@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "CliArgs.h"
+#include "app/CliArgs.h"
 
 // Runs every job, going on past one that fails. Each failure is one line on `messages`, and
 // when `messages` is a terminal and the command is not quiet, a progress bar is drawn there

@@ -1,4 +1,4 @@
-#include "CliArgs.h"
+#include "app/CliArgs.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "RowBands.h"
+#include "imaging/RowBands.h"
 
 namespace {
 

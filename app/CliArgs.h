@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Matrix.h"
-#include "PictureFile.h"
-#include "Recipe.h"
+#include "imaging/Matrix.h"
+#include "imaging/Recipe.h"
+#include "platform/files/PictureFile.h"
 
 // Bad arguments: exit 2. what() is one line; Usage() is the usage of the command it concerns.
 class EUsageError : public std::runtime_error {

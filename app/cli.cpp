@@ -12,8 +12,8 @@
 
 #include <unistd.h>
 
-#include "Batch.h"
-#include "CliArgs.h"
+#include "app/Batch.h"
+#include "app/CliArgs.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);  // the names' bytes as given

@@ -7,10 +7,10 @@
 #include <QIcon>
 #include <QTimer>
 
-#include "FileNames.h"
-#include "Guard.h"
-#include "Translation.h"
-#include "UMain.h"
+#include "platform/files/FileNames.h"
+#include "platform/services/Guard.h"
+#include "platform/services/Translation.h"
+#include "ui/main/UMain.h"
 
 namespace {
 

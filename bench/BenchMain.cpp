@@ -5,9 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "FloorReporter.h"
-#include "ImagingBench.h"
-#include "Photo.h"
+#include "bench/FloorReporter.h"
+#include "bench/ImagingBench.h"
+#include "bench/Photo.h"
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "Photo.h"
-#include "PictureFile.h"
+#include "bench/Photo.h"
+#include "platform/files/PictureFile.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

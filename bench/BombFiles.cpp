@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "BombBytes.h"
+#include "tests/support/BombBytes.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -7,13 +7,13 @@
 #include <QMouseEvent>
 #include <benchmark/benchmark.h>
 
-#include "DialogInput.h"
-#include "MainWindowFixture.h"
-#include "OffscreenPlatform.h"
-#include "Photo.h"
-#include "Presets.h"
-#include "UHistogram.h"
-#include "UInspect.h"
+#include "bench/OffscreenPlatform.h"
+#include "bench/Photo.h"
+#include "imaging/Presets.h"
+#include "tests/support/DialogInput.h"
+#include "tests/support/MainWindowFixture.h"
+#include "ui/inspect/UHistogram.h"
+#include "ui/inspect/UInspect.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "FloorReporter.h"
+#include "bench/FloorReporter.h"
 
 #include <cstdio>
 #include <utility>

@@ -15,11 +15,11 @@
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
 
-#include "DialogInput.h"
-#include "MainWindowFixture.h"
-#include "OffscreenPlatform.h"
-#include "Photo.h"
-#include "Presets.h"
+#include "bench/OffscreenPlatform.h"
+#include "bench/Photo.h"
+#include "imaging/Presets.h"
+#include "tests/support/DialogInput.h"
+#include "tests/support/MainWindowFixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Every operation as the program calls it, the result's allocation included, on one photo
 // per size and one thread; at 24 MP also on 8 threads and on every core, each beside the floor
 // on as many threads. Real time (page faults count), median of three repetitions.
-#include "ImagingBench.h"
+#include "bench/ImagingBench.h"
 
 #include <cstdint>
 #include <cstring>
@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "Convolve.h"
-#include "Equalize.h"
-#include "Gray.h"
-#include "Histogram.h"
-#include "Median.h"
-#include "Photo.h"
-#include "Presets.h"
-#include "RowBands.h"
-#include "Stretch.h"
+#include "bench/Photo.h"
+#include "imaging/Convolve.h"
+#include "imaging/Equalize.h"
+#include "imaging/Gray.h"
+#include "imaging/Histogram.h"
+#include "imaging/Median.h"
+#include "imaging/Presets.h"
+#include "imaging/RowBands.h"
+#include "imaging/Stretch.h"
 
 namespace {
 

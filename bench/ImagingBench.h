@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "FloorReporter.h"
+#include "bench/FloorReporter.h"
 
 inline constexpr const char* FloorName = "memcpy floor";
 

@@ -11,9 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "MainWindowFixture.h"
-#include "Photo.h"
-#include "PictureFile.h"
+#include "bench/Photo.h"
+#include "platform/files/PictureFile.h"
+#include "tests/support/MainWindowFixture.h"
 
 namespace {
 

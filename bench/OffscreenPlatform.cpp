@@ -1,4 +1,4 @@
-#include "OffscreenPlatform.h"
+#include "bench/OffscreenPlatform.h"
 
 #include <QString>
 #include <QtGlobal>

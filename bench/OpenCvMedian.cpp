@@ -10,10 +10,10 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Median.h"
-#include "Photo.h"
-#include "Presets.h"
-#include "RowBands.h"
+#include "bench/Photo.h"
+#include "imaging/Median.h"
+#include "imaging/Presets.h"
+#include "imaging/RowBands.h"
 
 namespace {
 

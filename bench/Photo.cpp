@@ -1,4 +1,4 @@
-#include "Photo.h"
+#include "bench/Photo.h"
 
 #include <cmath>
 #include <cstdint>

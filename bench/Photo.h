@@ -1,7 +1,7 @@
 // The pictures the benchmarks run on, made in code.
 #pragma once
 
-#include "Bitmap.h"
+#include "imaging/Bitmap.h"
 
 struct TPhotoSize {
   const char* Name;  // "12MP"

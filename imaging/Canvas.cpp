@@ -1,4 +1,4 @@
-#include "Canvas.h"
+#include "imaging/Canvas.h"
 
 #include <algorithm>
 #include <cstdlib>

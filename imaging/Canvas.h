@@ -5,7 +5,7 @@
 #include <functional>
 #include <string_view>
 
-#include "Bitmap.h"
+#include "imaging/Bitmap.h"
 
 // Draws text with its top-left corner at (x, y). imaging has no fonts; platform/ provides one.
 using TTextOut = std::function<void(TBitmap& surface, int x, int y, std::string_view utf8)>;

@@ -11,13 +11,13 @@
 // A template of one positive weight everywhere is a box: running column sums, and the same
 // quotient, since (w * B) / (w * n * n) = B / (n * n).
 
-#include "Convolve.h"
+#include "imaging/Convolve.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "TemplateFilter.h"
+#include "imaging/TemplateFilter.h"
 
 #ifndef DIPDESK_CONVOLVE_ONCE
 #define DIPDESK_CONVOLVE_ONCE
@@ -89,13 +89,13 @@ using TNarrowTap = TRowTap<std::uint16_t>;
 #endif  // DIPDESK_CONVOLVE_ONCE
 
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "Convolve.cpp"
+#define HWY_TARGET_INCLUDE "imaging/Convolve.cpp"
 // The kernels hold vectors in arrays, which SVE's sizeless vectors cannot be; ARM gets NEON.
 #define HWY_DISABLED_TARGETS (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128)
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
-#include "RowVectors-inl.h"
+#include "imaging/RowVectors-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace dipdesk::HWY_NAMESPACE {

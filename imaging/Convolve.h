@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "Bitmap.h"
-#include "Matrix.h"
+#include "imaging/Bitmap.h"
+#include "imaging/Matrix.h"
 
 // The divisor of a template and why: n*n when any weight is negative, else the sum of the
 // weights (64-bit). 0 means the template is refused.

@@ -1,7 +1,7 @@
-#include "Equalize.h"
+#include "imaging/Equalize.h"
 
-#include "PointKernels.h"
-#include "RowBands.h"
+#include "imaging/PointKernels.h"
+#include "imaging/RowBands.h"
 
 std::array<float, 256> CumulativeFractions(const THistogram& histogram, std::int32_t total) {
   std::array<float, 256> cumulative{};

@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include "Bitmap.h"
-#include "GrayTable.h"
-#include "Histogram.h"
+#include "imaging/Bitmap.h"
+#include "imaging/GrayTable.h"
+#include "imaging/Histogram.h"
 
 // cumulative[i]: the sum of count[j] / total over j <= i, each fraction rounded once to single
 // precision and summed in single precision, as the table is built. `total` must be > 0.

@@ -1,9 +1,9 @@
-#include "Explain.h"
+#include "imaging/Explain.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "Equalize.h"
+#include "imaging/Equalize.h"
 
 namespace {
 

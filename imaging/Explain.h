@@ -10,13 +10,13 @@
 #include <variant>
 #include <vector>
 
-#include "Bitmap.h"
-#include "Convolve.h"
-#include "GrayTable.h"
-#include "Histogram.h"
-#include "Matrix.h"
-#include "Recipe.h"
-#include "Stretch.h"
+#include "imaging/Bitmap.h"
+#include "imaging/Convolve.h"
+#include "imaging/GrayTable.h"
+#include "imaging/Histogram.h"
+#include "imaging/Matrix.h"
+#include "imaging/Recipe.h"
+#include "imaging/Stretch.h"
 
 // A pixel's GrayLevel with its terms: Sum = R*9798 + G*19235 + B*3735, Gray = Sum >> 15.
 struct TGrayLevelSum {

@@ -1,4 +1,4 @@
-#include "ExplainText.h"
+#include "imaging/ExplainText.h"
 
 #include <algorithm>
 #include <cstdio>

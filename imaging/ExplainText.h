@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "Explain.h"
+#include "imaging/Explain.h"
 
 // "GrayLevel = (R·9798 + G·19235 + B·3735) >> 15", then on a line of its own the same with
 // the pixel's values: "  = (10·9798 + 20·19235 + 30·3735) >> 15 = 594730 >> 15 = 18"

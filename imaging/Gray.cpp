@@ -1,7 +1,7 @@
-#include "Gray.h"
+#include "imaging/Gray.h"
 
-#include "PointKernels.h"
-#include "RowBands.h"
+#include "imaging/PointKernels.h"
+#include "imaging/RowBands.h"
 
 TBitmap MakeGrayBitmap(const TBitmap& source) {
   TBitmap result(source.Width(), source.Height());

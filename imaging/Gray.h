@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Bitmap.h"
+#include "imaging/Bitmap.h"
 
 // Every pixel becomes its GrayLevel in all three channels.
 TBitmap MakeGrayBitmap(const TBitmap& source);

@@ -1,7 +1,7 @@
-#include "GrayTable.h"
+#include "imaging/GrayTable.h"
 
-#include "PointKernels.h"
-#include "RowBands.h"
+#include "imaging/PointKernels.h"
+#include "imaging/RowBands.h"
 
 TBitmap MapGrayLevels(const TBitmap& source, const TGrayTable& table) {
   TBitmap result(source.Width(), source.Height());

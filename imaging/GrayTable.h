@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "Bitmap.h"
+#include "imaging/Bitmap.h"
 
 using TGrayTable = std::array<std::uint8_t, 256>;
 

@@ -1,12 +1,12 @@
-#include "Histogram.h"
+#include "imaging/Histogram.h"
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 
-#include "Canvas.h"
-#include "PointKernels.h"
-#include "RowBands.h"
+#include "imaging/Canvas.h"
+#include "imaging/PointKernels.h"
+#include "imaging/RowBands.h"
 
 THistogram CountGrayLevels(const TBitmap& bitmap) {
   THistogram histogram;

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "Bitmap.h"
+#include "imaging/Bitmap.h"
 
 struct THistogram {
   std::array<std::int32_t, 256> Count{};

@@ -14,7 +14,7 @@
 //  - more (only templates wider than 15): per pixel.
 // Every way gives entry k/2 of the sorted samples, so all give the same bytes.
 
-#include "Median.h"
+#include "imaging/Median.h"
 
 #include <algorithm>
 #include <array>
@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "SortingNetwork.h"
-#include "TemplateFilter.h"
+#include "imaging/SortingNetwork.h"
+#include "imaging/TemplateFilter.h"
 
 #ifndef DIPDESK_MEDIAN_ONCE
 #define DIPDESK_MEDIAN_ONCE
@@ -85,13 +85,13 @@ private:
 #endif  // DIPDESK_MEDIAN_ONCE
 
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "Median.cpp"
+#define HWY_TARGET_INCLUDE "imaging/Median.cpp"
 // The kernels hold vectors in arrays, which SVE's sizeless vectors cannot be; ARM gets NEON.
 #define HWY_DISABLED_TARGETS (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128)
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
-#include "RowVectors-inl.h"
+#include "imaging/RowVectors-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace dipdesk::HWY_NAMESPACE {

@@ -6,7 +6,7 @@
 // the border band of h = n/2 pixels.
 #pragma once
 
-#include "Bitmap.h"
-#include "Matrix.h"
+#include "imaging/Bitmap.h"
+#include "imaging/Matrix.h"
 
 TBitmap MedianBitmap(const TBitmap& source, const TMatrix<int>& matrix);

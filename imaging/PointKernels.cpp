@@ -1,12 +1,12 @@
-#include "PointKernels.h"
+#include "imaging/PointKernels.h"
 
 #include <cstring>
 #include <vector>
 
-#include "Bitmap.h"
+#include "imaging/Bitmap.h"
 
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "PointKernels.cpp"
+#define HWY_TARGET_INCLUDE "imaging/PointKernels.cpp"
 #include <hwy/foreach_target.h>  // compiles this file once per SIMD target
 #include <hwy/highway.h>
 

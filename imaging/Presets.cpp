@@ -1,4 +1,4 @@
-#include "Presets.h"
+#include "imaging/Presets.h"
 
 #include <array>
 

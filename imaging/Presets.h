@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "Matrix.h"
+#include "imaging/Matrix.h"
 
 inline constexpr std::string_view PresetTypeBlur = "模糊";
 inline constexpr std::string_view PresetTypeSmooth = "平滑";

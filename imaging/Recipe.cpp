@@ -1,16 +1,16 @@
-#include "Recipe.h"
+#include "imaging/Recipe.h"
 
 #include <charconv>
 #include <stdexcept>
 #include <vector>
 
-#include "Convolve.h"
-#include "Equalize.h"
-#include "Gray.h"
-#include "Histogram.h"
-#include "Median.h"
-#include "Presets.h"
-#include "Stretch.h"
+#include "imaging/Convolve.h"
+#include "imaging/Equalize.h"
+#include "imaging/Gray.h"
+#include "imaging/Histogram.h"
+#include "imaging/Median.h"
+#include "imaging/Presets.h"
+#include "imaging/Stretch.h"
 
 namespace {
 

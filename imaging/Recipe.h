@@ -8,8 +8,8 @@
 #include <string_view>
 #include <variant>
 
-#include "Bitmap.h"
-#include "Matrix.h"
+#include "imaging/Bitmap.h"
+#include "imaging/Matrix.h"
 
 // The template dialog's three type texts, as the filters they choose.
 enum class TFilterType { Blur, Smooth, Median };

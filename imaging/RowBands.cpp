@@ -1,4 +1,4 @@
-#include "RowBands.h"
+#include "imaging/RowBands.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,10 +1,10 @@
-#include "ScaledView.h"
+#include "imaging/ScaledView.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "RowBands.h"
+#include "imaging/RowBands.h"
 
 TSpan ScaledSpan(int x, int size, int scaled) {
   const auto first = [&](int at) {

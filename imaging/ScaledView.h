@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Bitmap.h"
+#include "imaging/Bitmap.h"
 
 // The rectangle [Left, Left + Width) x [Top, Top + Height) of the picture scaled to
 // ScaledWidth x ScaledHeight (each at least 1; the picture not empty).

@@ -1,4 +1,4 @@
-#include "Stretch.h"
+#include "imaging/Stretch.h"
 
 #include <cstdio>
 #include <stdexcept>

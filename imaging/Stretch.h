@@ -2,9 +2,9 @@
 // Every argument lies in 0..255; R2 may be below R1 and S2 below S1.
 #pragma once
 
-#include "Bitmap.h"
-#include "Canvas.h"
-#include "GrayTable.h"
+#include "imaging/Bitmap.h"
+#include "imaging/Canvas.h"
+#include "imaging/GrayTable.h"
 
 // One table entry and how it came about. The table is filled in three runs with one index,
 // each starting where the previous one stopped: run 1 while level <= R1, run 2 while

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "Bitmap.h"
-#include "Matrix.h"
-#include "RowBands.h"
+#include "imaging/Bitmap.h"
+#include "imaging/Matrix.h"
+#include "imaging/RowBands.h"
 
 struct TTemplateTap {
   std::ptrdiff_t Offset;  // bytes from the centre pixel to the neighbour this cell weighs

@@ -8,11 +8,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "FaultFolders.h"
-#include "Fixtures.h"
-#include "PictureFile.h"
-#include "Reference.h"
-#include "TestFiles.h"
+#include "platform/files/PictureFile.h"
+#include "tests/imaging/Fixtures.h"
+#include "tests/imaging/Reference.h"
+#include "tests/platform/files/TestFiles.h"
+#include "tests/support/FaultFolders.h"
 
 namespace {
 

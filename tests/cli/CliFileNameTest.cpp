@@ -3,11 +3,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "CliProcess.h"
-#include "Equalize.h"
-#include "Fixtures.h"
-#include "Gray.h"
-#include "PictureFile.h"
+#include "imaging/Equalize.h"
+#include "imaging/Gray.h"
+#include "platform/files/PictureFile.h"
+#include "tests/cli/CliProcess.h"
+#include "tests/imaging/Fixtures.h"
 
 namespace {
 

@@ -10,18 +10,18 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "BitmapImage.h"
-#include "CliProcess.h"
-#include "Convolve.h"
-#include "Equalize.h"
-#include "Fixtures.h"
-#include "Gray.h"
-#include "Histogram.h"
-#include "Median.h"
-#include "PictureFile.h"
-#include "Presets.h"
-#include "Stretch.h"
-#include "TestFiles.h"
+#include "imaging/Convolve.h"
+#include "imaging/Equalize.h"
+#include "imaging/Gray.h"
+#include "imaging/Histogram.h"
+#include "imaging/Median.h"
+#include "imaging/Presets.h"
+#include "imaging/Stretch.h"
+#include "platform/files/BitmapImage.h"
+#include "platform/files/PictureFile.h"
+#include "tests/cli/CliProcess.h"
+#include "tests/imaging/Fixtures.h"
+#include "tests/platform/files/TestFiles.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "CliArgs.h"
-#include "FuzzSupport.h"
+#include "app/CliArgs.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 

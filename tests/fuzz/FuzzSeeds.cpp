@@ -14,8 +14,8 @@
 #include <QFile>
 #include <QImage>
 
-#include "BmpBytes.h"
-#include "BombBytes.h"
+#include "tests/support/BmpBytes.h"
+#include "tests/support/BombBytes.h"
 
 namespace {
 

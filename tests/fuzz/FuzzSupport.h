@@ -8,7 +8,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "Matrix.h"
+#include "imaging/Matrix.h"
 
 // A side of 3, 5 or 7 (the only sides the dialog and the batch tool make), every cell one of
 // 0, 1, -1, INT_MIN, INT_MAX, a small weight or any 32-bit weight.

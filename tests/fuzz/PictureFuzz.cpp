@@ -10,15 +10,15 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "Convolve.h"
-#include "Equalize.h"
-#include "FuzzSupport.h"
-#include "Gray.h"
-#include "Histogram.h"
-#include "Median.h"
-#include "PictureFile.h"
-#include "Reference.h"
-#include "Stretch.h"
+#include "imaging/Convolve.h"
+#include "imaging/Equalize.h"
+#include "imaging/Gray.h"
+#include "imaging/Histogram.h"
+#include "imaging/Median.h"
+#include "imaging/Stretch.h"
+#include "platform/files/PictureFile.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "tests/imaging/Reference.h"
 
 namespace {
 

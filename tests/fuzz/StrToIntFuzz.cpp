@@ -7,8 +7,8 @@
 
 #include <QString>
 
-#include "FuzzSupport.h"
-#include "StrToInt.h"
+#include "platform/services/StrToInt.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 

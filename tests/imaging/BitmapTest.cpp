@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Bitmap.h"
+#include "imaging/Bitmap.h"
 
 namespace {
 

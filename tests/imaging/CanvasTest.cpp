@@ -2,9 +2,9 @@
 
 #include <random>
 
-#include "Canvas.h"
-#include "Fixtures.h"
-#include "Reference.h"
+#include "imaging/Canvas.h"
+#include "tests/imaging/Fixtures.h"
+#include "tests/imaging/Reference.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <limits>
 
-#include "Convolve.h"
-#include "Fixtures.h"
-#include "Presets.h"
-#include "Reference.h"
+#include "imaging/Convolve.h"
+#include "imaging/Presets.h"
+#include "tests/imaging/Fixtures.h"
+#include "tests/imaging/Reference.h"
 
 namespace {
 

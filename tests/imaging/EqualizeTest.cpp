@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Equalize.h"
-#include "Fixtures.h"
-#include "Gray.h"
-#include "Reference.h"
+#include "imaging/Equalize.h"
+#include "imaging/Gray.h"
+#include "tests/imaging/Fixtures.h"
+#include "tests/imaging/Reference.h"
 
 namespace {
 

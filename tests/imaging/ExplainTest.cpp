@@ -8,13 +8,13 @@
 #include <cmath>
 #include <random>
 
-#include "Explain.h"
-#include "ExplainText.h"
-#include "Fixtures.h"
-#include "Histogram.h"
-#include "Presets.h"
-#include "Recipe.h"
-#include "Reference.h"
+#include "imaging/Explain.h"
+#include "imaging/ExplainText.h"
+#include "imaging/Histogram.h"
+#include "imaging/Presets.h"
+#include "imaging/Recipe.h"
+#include "tests/imaging/Fixtures.h"
+#include "tests/imaging/Reference.h"
 
 namespace {
 

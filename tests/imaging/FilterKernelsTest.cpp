@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "Convolve.h"
-#include "Fixtures.h"
-#include "Median.h"
-#include "Reference.h"
+#include "imaging/Convolve.h"
+#include "imaging/Median.h"
+#include "tests/imaging/Fixtures.h"
+#include "tests/imaging/Reference.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "Fixtures.h"
+#include "tests/imaging/Fixtures.h"
 
 #include <cctype>
 #include <limits>
 #include <random>
 #include <stdexcept>
 
-#include "Presets.h"
+#include "imaging/Presets.h"
 
 const std::vector<TSize> TestSizes = {
     {0, 0}, {5, 0}, {0, 4},  {1, 1}, {1, 9},  {2, 7},  {3, 3},  {3, 17},   {5, 2},

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Bitmap.h"
-#include "Matrix.h"
+#include "imaging/Bitmap.h"
+#include "imaging/Matrix.h"
 
 struct TSize {
   int Width;

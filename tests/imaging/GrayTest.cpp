@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Fixtures.h"
-#include "Gray.h"
-#include "GrayTable.h"
-#include "Reference.h"
+#include "imaging/Gray.h"
+#include "imaging/GrayTable.h"
+#include "tests/imaging/Fixtures.h"
+#include "tests/imaging/Reference.h"
 
 namespace {
 

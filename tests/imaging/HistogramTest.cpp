@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Fixtures.h"
-#include "Histogram.h"
-#include "Reference.h"
+#include "imaging/Histogram.h"
+#include "tests/imaging/Fixtures.h"
+#include "tests/imaging/Reference.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Fixtures.h"
-#include "Matrix.h"
+#include "imaging/Matrix.h"
+#include "tests/imaging/Fixtures.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <random>
 
-#include "Fixtures.h"
-#include "Median.h"
-#include "Presets.h"
-#include "Reference.h"
+#include "imaging/Median.h"
+#include "imaging/Presets.h"
+#include "tests/imaging/Fixtures.h"
+#include "tests/imaging/Reference.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
 
-#include "Equalize.h"
-#include "Fixtures.h"
-#include "Gray.h"
-#include "GrayTable.h"
-#include "Histogram.h"
-#include "Reference.h"
+#include "imaging/Equalize.h"
+#include "imaging/Gray.h"
+#include "imaging/GrayTable.h"
+#include "imaging/Histogram.h"
+#include "tests/imaging/Fixtures.h"
+#include "tests/imaging/Reference.h"
 
 namespace {
 

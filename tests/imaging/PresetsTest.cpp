@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Fixtures.h"
-#include "Presets.h"
+#include "imaging/Presets.h"
+#include "tests/imaging/Fixtures.h"
 
 namespace {
 

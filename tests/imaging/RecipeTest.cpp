@@ -4,12 +4,12 @@
 
 #include <stdexcept>
 
-#include "Convolve.h"
-#include "Fixtures.h"
-#include "Median.h"
-#include "Presets.h"
-#include "Recipe.h"
-#include "Stretch.h"
+#include "imaging/Convolve.h"
+#include "imaging/Median.h"
+#include "imaging/Presets.h"
+#include "imaging/Recipe.h"
+#include "imaging/Stretch.h"
+#include "tests/imaging/Fixtures.h"
 
 namespace {
 

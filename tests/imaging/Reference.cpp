@@ -1,4 +1,4 @@
-#include "Reference.h"
+#include "tests/imaging/Reference.h"
 
 #include <cstdio>
 #include <cstdlib>

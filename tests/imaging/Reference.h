@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "Bitmap.h"
-#include "GrayTable.h"
-#include "Histogram.h"
-#include "Matrix.h"
-#include "ScaledView.h"
+#include "imaging/Bitmap.h"
+#include "imaging/GrayTable.h"
+#include "imaging/Histogram.h"
+#include "imaging/Matrix.h"
+#include "imaging/ScaledView.h"
 
 namespace Ref {
 

@@ -11,15 +11,15 @@
 #include <utility>
 #include <vector>
 
-#include "Convolve.h"
-#include "Equalize.h"
-#include "Fixtures.h"
-#include "Gray.h"
-#include "Histogram.h"
-#include "Median.h"
-#include "Reference.h"
-#include "RowBands.h"
-#include "Stretch.h"
+#include "imaging/Convolve.h"
+#include "imaging/Equalize.h"
+#include "imaging/Gray.h"
+#include "imaging/Histogram.h"
+#include "imaging/Median.h"
+#include "imaging/RowBands.h"
+#include "imaging/Stretch.h"
+#include "tests/imaging/Fixtures.h"
+#include "tests/imaging/Reference.h"
 
 namespace {
 

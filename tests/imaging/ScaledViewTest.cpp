@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Fixtures.h"
-#include "Reference.h"
-#include "ScaledView.h"
+#include "imaging/ScaledView.h"
+#include "tests/imaging/Fixtures.h"
+#include "tests/imaging/Reference.h"
 
 namespace {
 

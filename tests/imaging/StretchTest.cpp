@@ -3,10 +3,10 @@
 #include <random>
 #include <stdexcept>
 
-#include "Fixtures.h"
-#include "Gray.h"
-#include "Reference.h"
-#include "Stretch.h"
+#include "imaging/Gray.h"
+#include "imaging/Stretch.h"
+#include "tests/imaging/Fixtures.h"
+#include "tests/imaging/Reference.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "BmpBytes.h"
+#include "tests/support/BmpBytes.h"
 
 inline void AppendBe16(TBytes& b, std::uint32_t v) {
   b.insert(b.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});

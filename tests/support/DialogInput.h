@@ -12,7 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "Matrix.h"
+#include "imaging/Matrix.h"
 
 // Readable failures for QString values.
 inline void PrintTo(const QString& text, std::ostream* out) {

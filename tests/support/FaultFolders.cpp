@@ -1,4 +1,4 @@
-#include "FaultFolders.h"
+#include "tests/support/FaultFolders.h"
 
 #include <cerrno>
 #include <cstdint>

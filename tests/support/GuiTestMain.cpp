@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "Translation.h"
+#include "platform/services/Translation.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

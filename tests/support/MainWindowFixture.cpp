@@ -1,7 +1,7 @@
-#include "MainWindowFixture.h"
+#include "tests/support/MainWindowFixture.h"
 
-#include "BitmapImage.h"
-#include "Histogram.h"
+#include "imaging/Histogram.h"
+#include "platform/files/BitmapImage.h"
 
 void PrintTo(const TBitmap& bitmap, std::ostream* out) {
   *out << bitmap.Width() << "x" << bitmap.Height() << " bitmap";

@@ -12,13 +12,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "Bitmap.h"
-#include "Fixtures.h"
-#include "ImageView.h"
-#include "Panel.h"
-#include "ScriptedDialogs.h"
-#include "TabSheet.h"
-#include "UMain.h"
+#include "imaging/Bitmap.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/widgets/Panel.h"
+#include "platform/widgets/TabSheet.h"
+#include "tests/imaging/Fixtures.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "ui/main/UMain.h"
 
 // Failures name the bitmap's size rather than dumping its bytes.
 void PrintTo(const TBitmap& bitmap, std::ostream* out);

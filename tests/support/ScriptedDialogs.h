@@ -9,7 +9,7 @@
 
 #include <QString>
 
-#include "Dialogs.h"
+#include "platform/services/Dialogs.h"
 
 class TScriptedDialogs : public IDialogs {
 public:

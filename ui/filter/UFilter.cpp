@@ -1,4 +1,4 @@
-#include "UFilter.h"
+#include "ui/filter/UFilter.h"
 
 #include <string_view>
 
@@ -12,10 +12,10 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "ClassicColours.h"
-#include "Guard.h"
-#include "Presets.h"
-#include "StrToInt.h"
+#include "imaging/Presets.h"
+#include "platform/services/Guard.h"
+#include "platform/services/StrToInt.h"
+#include "platform/widgets/ClassicColours.h"
 #include "ui_UFilter.h"
 
 namespace {

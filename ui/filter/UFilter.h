@@ -9,7 +9,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "Matrix.h"
+#include "imaging/Matrix.h"
 
 class QLineEdit;
 

@@ -1,6 +1,6 @@
-#include "PixelInspection.h"
+#include "ui/inspect/PixelInspection.h"
 
-#include "ExplainText.h"
+#include "imaging/ExplainText.h"
 
 std::string TPixelInspection::Text(const std::shared_ptr<const TPageRecord>& page, int x, int y,
                                    std::optional<int> channel) {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "Explain.h"
-#include "PageRecord.h"
+#include "imaging/Explain.h"
+#include "platform/pages/PageRecord.h"
 
 class TPixelInspection {
 public:

@@ -1,13 +1,13 @@
-#include "UHistogram.h"
+#include "ui/inspect/UHistogram.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "Explain.h"
-#include "Guard.h"
-#include "HistogramChart.h"
+#include "imaging/Explain.h"
+#include "platform/services/Guard.h"
+#include "platform/widgets/HistogramChart.h"
 
 THistogramWindow::THistogramWindow(QWidget* owner)
     : QWidget(owner, Qt::Tool),

@@ -9,9 +9,9 @@
 
 #include <QWidget>
 
-#include "GrayTable.h"
-#include "Histogram.h"
-#include "PageRecord.h"
+#include "imaging/GrayTable.h"
+#include "imaging/Histogram.h"
+#include "platform/pages/PageRecord.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "UInspect.h"
+#include "ui/inspect/UInspect.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ExplainText.h"
-#include "Guard.h"
+#include "imaging/ExplainText.h"
+#include "platform/services/Guard.h"
 
 TInspectorWindow::TInspectorWindow(QWidget* owner)
     : QWidget(owner, Qt::Tool),

@@ -10,8 +10,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "PageRecord.h"
-#include "PixelInspection.h"
+#include "platform/pages/PageRecord.h"
+#include "ui/inspect/PixelInspection.h"
 
 class QComboBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "UMain.h"
+#include "ui/main/UMain.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -8,12 +8,12 @@
 #include <QShortcut>
 #include <QSpinBox>
 
-#include "BusyJob.h"
-#include "ButtonTabs.h"
-#include "ClassicColours.h"
-#include "Docking.h"
-#include "Guard.h"
-#include "ImageView.h"
+#include "platform/services/BusyJob.h"
+#include "platform/services/Guard.h"
+#include "platform/widgets/ButtonTabs.h"
+#include "platform/widgets/ClassicColours.h"
+#include "platform/widgets/Docking.h"
+#include "platform/widgets/ImageView.h"
 #include "ui_UMain.h"
 
 namespace {

@@ -21,10 +21,10 @@
 #include <QString>
 #include <QWidget>
 
-#include "Bitmap.h"
-#include "Matrix.h"
-#include "PageRecord.h"
-#include "Recipe.h"
+#include "imaging/Bitmap.h"
+#include "imaging/Matrix.h"
+#include "imaging/Recipe.h"
+#include "platform/pages/PageRecord.h"
 
 namespace Ui {
 class TForm1;

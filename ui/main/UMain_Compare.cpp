@@ -4,11 +4,11 @@
 #include <QBoxLayout>
 #include <QShortcut>
 
-#include "Guard.h"
-#include "HeldKey.h"
-#include "ImageView.h"
-#include "TabSheet.h"
-#include "UMain.h"
+#include "platform/services/Guard.h"
+#include "platform/widgets/HeldKey.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/widgets/TabSheet.h"
+#include "ui/main/UMain.h"
 #include "ui_UMain.h"
 
 namespace {

@@ -6,14 +6,14 @@
 #include <QMenu>
 #include <QTabBar>
 
-#include "Clipboard.h"
-#include "Dialogs.h"
-#include "Guard.h"
-#include "ImageView.h"
-#include "PageCommand.h"
-#include "UHistogram.h"
-#include "UInspect.h"
-#include "UMain.h"
+#include "platform/pages/PageCommand.h"
+#include "platform/services/Clipboard.h"
+#include "platform/services/Dialogs.h"
+#include "platform/services/Guard.h"
+#include "platform/widgets/ImageView.h"
+#include "ui/inspect/UHistogram.h"
+#include "ui/inspect/UInspect.h"
+#include "ui/main/UMain.h"
 #include "ui_UMain.h"
 
 namespace {

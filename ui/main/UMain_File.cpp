@@ -5,13 +5,13 @@
 #include <QMimeData>
 #include <QTimer>
 
-#include "BusyJob.h"
-#include "Dialogs.h"
-#include "FileNames.h"
-#include "Guard.h"
-#include "ImageView.h"
-#include "PictureFile.h"
-#include "UMain.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/PictureFile.h"
+#include "platform/services/BusyJob.h"
+#include "platform/services/Dialogs.h"
+#include "platform/services/Guard.h"
+#include "platform/widgets/ImageView.h"
+#include "ui/main/UMain.h"
 #include "ui_UMain.h"
 
 void TForm1::SpeedButtonFileOpenClick() {

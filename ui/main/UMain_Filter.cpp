@@ -2,12 +2,12 @@
 #include <memory>
 #include <optional>
 
-#include "BusyJob.h"
-#include "Dialogs.h"
-#include "Recipe.h"
-#include "TabSheet.h"
-#include "UFilter.h"
-#include "UMain.h"
+#include "imaging/Recipe.h"
+#include "platform/services/BusyJob.h"
+#include "platform/services/Dialogs.h"
+#include "platform/widgets/TabSheet.h"
+#include "ui/filter/UFilter.h"
+#include "ui/main/UMain.h"
 
 namespace {
 

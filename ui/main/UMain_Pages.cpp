@@ -3,14 +3,14 @@
 #include <QBoxLayout>
 #include <QSignalBlocker>
 
-#include "BusyCursor.h"
-#include "Dialogs.h"
-#include "Docking.h"
-#include "FileNames.h"
-#include "Histogram.h"
-#include "ImageView.h"
-#include "PictureFile.h"
-#include "UMain.h"
+#include "imaging/Histogram.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/PictureFile.h"
+#include "platform/services/BusyCursor.h"
+#include "platform/services/Dialogs.h"
+#include "platform/widgets/Docking.h"
+#include "platform/widgets/ImageView.h"
+#include "ui/main/UMain.h"
 #include "ui_UMain.h"
 
 namespace {

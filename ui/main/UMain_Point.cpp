@@ -1,16 +1,16 @@
 // Point operations: grey conversion, equalisation, the two-point stretch, saving the histogram.
 #include <QSpinBox>
 
-#include "BusyJob.h"
-#include "CanvasText.h"
-#include "Dialogs.h"
-#include "Equalize.h"
-#include "FileNames.h"
-#include "Gray.h"
-#include "ImageView.h"
-#include "PictureFile.h"
-#include "Stretch.h"
-#include "UMain.h"
+#include "imaging/Equalize.h"
+#include "imaging/Gray.h"
+#include "imaging/Stretch.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/PictureFile.h"
+#include "platform/services/BusyJob.h"
+#include "platform/services/Dialogs.h"
+#include "platform/widgets/CanvasText.h"
+#include "platform/widgets/ImageView.h"
+#include "ui/main/UMain.h"
 #include "ui_UMain.h"
 
 void TForm1::SpeedButtonGrayClick() {

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "DialogInput.h"
-#include "FaultFolders.h"
-#include "MainWindowFixture.h"
-#include "Reference.h"
-#include "UFilter.h"
+#include "tests/imaging/Reference.h"
+#include "tests/support/DialogInput.h"
+#include "tests/support/FaultFolders.h"
+#include "tests/support/MainWindowFixture.h"
+#include "ui/filter/UFilter.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // TForm2 driven as a user would: picking items from the lists, typing into the cells and the
 // lists, clicking the buttons. The accepted template is read back through GetMatrix.
-#include "UFilter.h"
+#include "ui/filter/UFilter.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "DialogInput.h"
-#include "Presets.h"
-#include "ScriptedDialogs.h"
+#include "imaging/Presets.h"
+#include "tests/support/DialogInput.h"
+#include "tests/support/ScriptedDialogs.h"
 
 namespace {
 

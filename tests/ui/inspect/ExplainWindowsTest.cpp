@@ -16,17 +16,17 @@
 
 #include <random>
 
-#include "DialogInput.h"
-#include "Equalize.h"
-#include "Explain.h"
-#include "HistogramChart.h"
-#include "MainWindowFixture.h"
-#include "PageCommand.h"
-#include "PictureFile.h"
-#include "Presets.h"
-#include "Stretch.h"
-#include "UHistogram.h"
-#include "UInspect.h"
+#include "imaging/Equalize.h"
+#include "imaging/Explain.h"
+#include "imaging/Presets.h"
+#include "imaging/Stretch.h"
+#include "platform/files/PictureFile.h"
+#include "platform/pages/PageCommand.h"
+#include "platform/widgets/HistogramChart.h"
+#include "tests/support/DialogInput.h"
+#include "tests/support/MainWindowFixture.h"
+#include "ui/inspect/UHistogram.h"
+#include "ui/inspect/UInspect.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "CanvasText.h"
-#include "Equalize.h"
-#include "Gray.h"
-#include "MainWindowFixture.h"
-#include "PictureFile.h"
-#include "Stretch.h"
+#include "imaging/Equalize.h"
+#include "imaging/Gray.h"
+#include "imaging/Stretch.h"
+#include "platform/files/PictureFile.h"
+#include "platform/widgets/CanvasText.h"
+#include "tests/support/MainWindowFixture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "MainWindowFixture.h"
+#include "tests/support/MainWindowFixture.h"
 
 namespace {
 

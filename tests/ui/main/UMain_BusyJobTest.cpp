@@ -17,10 +17,10 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include "BitmapImage.h"
-#include "BusyJob.h"
-#include "Guard.h"
-#include "MainWindowFixture.h"
+#include "platform/files/BitmapImage.h"
+#include "platform/services/BusyJob.h"
+#include "platform/services/Guard.h"
+#include "tests/support/MainWindowFixture.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-#include "DialogInput.h"
-#include "FileNames.h"
-#include "Gray.h"
-#include "Guard.h"
-#include "MainWindowFixture.h"
-#include "PictureFile.h"
+#include "imaging/Gray.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/PictureFile.h"
+#include "platform/services/Guard.h"
+#include "tests/support/DialogInput.h"
+#include "tests/support/MainWindowFixture.h"
 
 namespace {
 

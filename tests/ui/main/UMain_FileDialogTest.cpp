@@ -12,9 +12,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "DialogInput.h"  // readable QString failures
-#include "MainWindowFixture.h"
-#include "QtDialogs.h"
+#include "platform/services/QtDialogs.h"
+#include "tests/support/DialogInput.h"  // readable QString failures
+#include "tests/support/MainWindowFixture.h"
 
 namespace {
 

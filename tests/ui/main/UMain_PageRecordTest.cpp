@@ -7,13 +7,13 @@
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
-#include "Convolve.h"
-#include "DialogInput.h"
-#include "Equalize.h"
-#include "Gray.h"
-#include "MainWindowFixture.h"
-#include "Recipe.h"
-#include "Stretch.h"
+#include "imaging/Convolve.h"
+#include "imaging/Equalize.h"
+#include "imaging/Gray.h"
+#include "imaging/Recipe.h"
+#include "imaging/Stretch.h"
+#include "tests/support/DialogInput.h"
+#include "tests/support/MainWindowFixture.h"
 
 namespace {
 

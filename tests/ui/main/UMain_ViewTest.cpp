@@ -11,7 +11,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
-#include "MainWindowFixture.h"
+#include "tests/support/MainWindowFixture.h"
 
 namespace {
 

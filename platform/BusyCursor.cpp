@@ -1,8 +1,0 @@
-#include "BusyCursor.h"
-
-#include <QCursor>
-#include <QGuiApplication>
-
-TBusyCursor::TBusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-
-TBusyCursor::~TBusyCursor() { QGuiApplication::restoreOverrideCursor(); }

@@ -1,0 +1,121 @@
+#include "platform/files/FileErrors.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+#include <sys/stat.h>
+
+#include "platform/files/FileNames.h"
+
+namespace {
+
+struct TFaultText {
+  const char* English;
+  const char* Chinese;
+};
+
+// Indexed by TFileFault. %1, %2, ... are the details.
+constexpr TFaultText FaultTexts[] = {
+    {"no such file", "文件不存在"},
+    {"no such folder", "文件夹不存在"},
+    {"it is a folder", "这是一个文件夹"},
+    {"not a regular file (%1)", "不是普通文件（%1）"},
+    {"the file is empty", "文件是空的"},
+    {"%1", "%1"},
+    {"the picture is %1 x %2 pixels, %3 GiB to decode; the limit is %4 GiB",
+     "图片有 %1 x %2 像素，解码需要 %3 GiB，超过了 %4 GiB 的上限"},
+    {"the JPEG file has %1 scans; the limit is %2",
+     "这个 JPEG 文件有 %1 次扫描，超过了 %2 次的上限"},
+    {"the picture claims %1 x %2 pixels, more than its %3 bytes of data can hold",
+     "图片声称有 %1 x %2 像素，它的 %3 字节数据装不下"},
+    {"not a picture file in a format this program reads", "不是本程序能读取的图片文件"},
+    {"the picture data is damaged or truncated", "图片数据已损坏或不完整"},
+    {"the file is truncated", "文件不完整"},
+    {"the file changed while it was read", "读取时文件被改动了"},
+    {"not enough memory for the picture", "内存不足，无法读取图片"},
+    {"the picture is empty", "图片是空的"},
+    {"the BMP header is damaged: it gives a size of %1 x %2 pixels",
+     "BMP 文件头已损坏：其中的大小为 %1 x %2 像素"},
+    {"unsupported BMP variant (%1 bits a pixel, compression %2)",
+     "不支持这种 BMP 文件（每像素 %1 位，压缩方式 %2）"},
+    {"unsupported BMP header of %1 bytes", "不支持 %1 字节的 BMP 文件头"},
+};
+static_assert(std::size(FaultTexts) == std::size_t(TFileFault::BmpHeaderSize) + 1);
+
+const TFaultText NodeTexts[] = {
+    {"a named pipe", "命名管道"},
+    {"a socket", "套接字"},
+    {"a device", "设备"},
+};
+
+// The errors a user meets and can act on; the rest say what the system says.
+const struct {
+  int Errno;
+  const char* Chinese;
+} SystemTexts[] = {
+    {EACCES, "没有访问权限"},    {EPERM, "没有访问权限"},
+    {ENOSPC, "磁盘已满"},        {EDQUOT, "超出了磁盘配额"},
+    {EROFS, "文件系统是只读的"}, {EFBIG, "文件超过了大小上限"},
+    {EIO, "读写设备出错"},       {ENAMETOOLONG, "文件名太长"},
+    {ELOOP, "符号链接太多"},     {ENOTDIR, "路径中有一段不是文件夹"},
+};
+
+// strerror's text continues our sentence: "Permission denied" becomes "permission denied".
+QString SystemEnglish(int error) {
+  const QString text = QString::fromLocal8Bit(std::strerror(error));
+  return text.isEmpty() ? text : text.front().toLower() + text.mid(1);
+}
+
+QString SystemChinese(int error) {
+  for (const auto& entry : SystemTexts)
+    if (entry.Errno == error) return QString::fromUtf8(entry.Chinese);
+  return QStringLiteral("系统错误（%1）").arg(SystemEnglish(error));
+}
+
+QString Filled(QString text, TFileFault fault, const QList<qint64>& details, bool chinese) {
+  switch (fault) {
+    case TFileFault::NotRegular: {
+      const TFaultText& node = NodeTexts[details.value(0)];
+      return text.arg(QString::fromUtf8(chinese ? node.Chinese : node.English));
+    }
+    case TFileFault::System: {
+      const int error = int(details.value(0));
+      return text.arg(chinese ? SystemChinese(error) : SystemEnglish(error));
+    }
+    case TFileFault::TooLarge:
+      return text.arg(details.value(0))
+          .arg(details.value(1))
+          .arg(double(details.value(2)) / (1 << 20), 0, 'f', 1)  // given in KiB
+          .arg(DecodeLimitBytes / (1 << 30), 0, 'f', 0);
+    case TFileFault::TooManyScans: return text.arg(details.value(0)).arg(JpegScanLimit);
+    default:
+      for (const qint64 detail : details) text = text.arg(detail);
+      return text;
+  }
+}
+
+std::string EnglishLine(TFileAction action, const std::string& path, TFileFault fault,
+                        const QList<qint64>& details) {
+  const TFaultText& text = FaultTexts[int(fault)];
+  return QStringLiteral("Cannot %1 \"%2\": %3")
+      .arg(action == TFileAction::Open ? QLatin1String("open") : QLatin1String("save"),
+           ShownFileName(path), Filled(QString::fromUtf8(text.English), fault, details, false))
+      .toStdString();
+}
+
+}  // namespace
+
+TNodeKind NodeKindOf(unsigned mode) {
+  return S_ISFIFO(mode) ? TNodeKind::Pipe : S_ISSOCK(mode) ? TNodeKind::Socket : TNodeKind::Device;
+}
+
+EPictureError::EPictureError(TFileAction action, const std::string& path, TFileFault fault,
+                             const QList<qint64>& details)
+    : std::runtime_error(EnglishLine(action, path, fault, details)), FFault(fault) {
+  const TFaultText& text = FaultTexts[int(fault)];
+  FChinese =
+      QStringLiteral("无法%1“%2”：%3")
+          .arg(action == TFileAction::Open ? QStringLiteral("打开") : QStringLiteral("保存"),
+               ShownFileName(path), Filled(QString::fromUtf8(text.Chinese), fault, details, true));
+}

@@ -1,0 +1,29 @@
+// What the window knows of a page beside its widgets: the picture it shows, whether it was
+// saved, and how it was made. Each tab page owns its record (TabSheet.h); the page's image
+// view shows the record's picture, and the captions stay the pages' keys.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "imaging/Bitmap.h"
+#include "imaging/Recipe.h"
+
+struct TPageRecord {
+  // Never null and never changed: shared with the page's view and with the records of pages
+  // made from this one, so a page made from it keeps it after this page is closed.
+  std::shared_ptr<const TBitmap> Picture = std::make_shared<const TBitmap>();
+  // The saved flag, the page's Tag: 0 when the page is made, 1 after a successful save.
+  int Tag = 0;
+  // The page that was active when the operation ran; null for the source page.
+  std::shared_ptr<const TPageRecord> MadeFrom;
+  // The page whose picture the step read: MadeFrom, except for the grey step, which always
+  // reads the source page whatever page is active. Null for the source page.
+  std::shared_ptr<const TPageRecord> Input;
+  // The operation with every parameter it ran with; none for the source page.
+  std::optional<TStep> Step;
+  // The source page's file, as given to the picture loader; empty for result pages and
+  // before a file is opened.
+  std::string FileName;
+};

@@ -1,0 +1,10 @@
+#include "platform/services/Clipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+void CopyToClipboard(const QString& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(text);
+  if (clipboard->supportsSelection()) clipboard->setText(text, QClipboard::Selection);
+}

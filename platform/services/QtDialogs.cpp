@@ -1,0 +1,100 @@
+#include "platform/services/QtDialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace {
+
+// Texts are written with Windows line ends ("\r\n"); Qt shows a lone "\r" as a glyph.
+QString DisplayText(const QString& text) {
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return shown;
+}
+
+QWidget* ActiveOwner() { return QApplication::activeWindow(); }
+
+QString OpenPictureFilter() {
+  QStringList patterns;
+  for (const QByteArray& format : QImageReader::supportedImageFormats())
+    patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+  return QStringLiteral("图片文件 (%1);;所有文件 (*)").arg(patterns.join(u' '));
+}
+
+// True when `kept` is a dialog of `owner` already; otherwise makes a new one there.
+bool KeptFor(QPointer<QFileDialog>& kept, QWidget* owner) {
+  if (kept && kept->parentWidget() == owner) return true;
+  delete kept;
+  kept = new QFileDialog(owner);
+  return false;
+}
+
+std::optional<QString> RunFileDialog(QFileDialog& dialog) {
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().constFirst();
+}
+
+// Every text is shown as it stands (Qt::PlainText): Qt's automatic format would take a typed
+// "<b>3*3</b>" or "<u>5" in a caption or a cell for markup.
+int RunBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
+           QMessageBox::StandardButtons buttons, QWidget* owner) {
+  QMessageBox box(icon, caption, DisplayText(text), buttons, owner);
+  box.setTextFormat(Qt::PlainText);
+  if (buttons & QMessageBox::Cancel) box.setEscapeButton(QMessageBox::Cancel);
+  return box.exec();
+}
+
+}  // namespace
+
+TAnswer TQtDialogs::AskYesNoCancel(QWidget* owner, const QString& caption, const QString& text) {
+  switch (RunBox(QMessageBox::NoIcon, caption, text,
+                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner)) {
+    case QMessageBox::Yes: return TAnswer::Yes;
+    case QMessageBox::No: return TAnswer::No;
+    default: return TAnswer::Cancel;
+  }
+}
+
+void TQtDialogs::Inform(QWidget* owner, const QString& caption, const QString& text) {
+  RunBox(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
+}
+
+void TQtDialogs::ShowMessage(const QString& text) {
+  RunBox(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+         ActiveOwner());
+}
+
+void TQtDialogs::ShowError(const QString& text) {
+  RunBox(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+         ActiveOwner());
+}
+
+std::optional<QString> TQtDialogs::OpenPictureFileName(QWidget* owner) {
+  if (!KeptFor(FOpenDialog, owner)) {
+    FOpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    FOpenDialog->setFileMode(QFileDialog::ExistingFile);
+    FOpenDialog->setNameFilter(OpenPictureFilter());
+  }
+  const std::optional<QString> path = RunFileDialog(*FOpenDialog);
+  if (path) FOpenDialog->setDirectory(QFileInfo(*path).absolutePath());  // also for a typed path
+  return path;
+}
+
+std::optional<QString> TQtDialogs::SavePictureFileName(QWidget* owner) {
+  if (!KeptFor(FSaveDialog, owner)) {
+    FSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    FSaveDialog->setFileMode(QFileDialog::AnyFile);
+    FSaveDialog->setNameFilter(QStringLiteral("位图文件 (*.bmp);;所有文件 (*)"));
+    FSaveDialog->setDefaultSuffix(QStringLiteral("bmp"));
+  }
+  const std::optional<QString> path = RunFileDialog(*FSaveDialog);
+  if (path) FSaveDialog->selectFile(*path);  // the next save starts from this one
+  return path;
+}
+
+bool TQtDialogs::ExecModal(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }

@@ -1,0 +1,78 @@
+// A picture whose decoded pixels pass the 1 GiB limit is refused with its size, before any
+// pixel memory is taken; one just inside the limit is read (and here found truncated).
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "platform/files/PictureFile.h"
+#include "tests/platform/files/TestFiles.h"
+#include "tests/support/BmpBytes.h"
+#include "tests/support/BombBytes.h"
+
+namespace {
+
+TEST(DecodeBounds, RefusesAPictureBeyondTheLimitWithItsSize) {
+  const struct {
+    std::int32_t Width, Height;
+    const char* Reason;
+  } cases[] = {
+      // Exactly 1 GiB at 4 bytes a pixel, the most the reader decodes.
+      {16384, 16384, "the file is truncated"},
+      {16385, 16384, "the picture is 16385 x 16384 pixels, 1.0 GiB to decode; the limit is 1 GiB"},
+      // Found by fuzzing: width x height x 4 overflowed 64 bits, passed the check, and the
+      // reader then tried to allocate exabytes.
+      {2147483647, 2147483647,
+       "the picture is 2147483647 x 2147483647 pixels, 17179869168.0 GiB to decode; the limit is 1 GiB"},
+      {2147483647, -2147483647,  // top-down rows
+       "the picture is 2147483647 x 2147483647 pixels, 17179869168.0 GiB to decode; the limit is 1 GiB"},
+      {1833059641, 1869771333,
+       "the picture is 1833059641 x 1869771333 pixels, 12768068792.0 GiB to decode; the limit is 1 GiB"},
+  };
+  QTemporaryDir dir;
+  const std::string path = dir.filePath(QStringLiteral("claim.bmp")).toStdString();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
+    // The headers alone, claiming the size, without any pixel data.
+    WriteFileBytes(path, MakeBmp({.Width = c.Width, .Height = c.Height}));
+    EXPECT_EQ(LoadError(path), "Cannot open \"" + path + "\": " + c.Reason);
+  }
+}
+
+// Files that declare more than their decoder can hold, or make it work for seconds, refused
+// from their headers before Qt decodes them, each with its size and the limit, whatever
+// would have refused it later (Qt's own limits said "damaged" or "not a picture").
+TEST(DecodeBounds, RefusesBombsFromTheirHeaders) {
+  const std::string tooLarge = "GiB to decode; the limit is 1 GiB";
+  const struct {
+    const char* Name;
+    TBytes File;
+    std::string Reason;
+  } cases[] = {
+      {"scans.jpg", JpegBytes(64, 64, 1, true, 100, 8),
+       "the JPEG file has 101 scans; the limit is 100"},
+      {"hundred-scans.jpg", JpegBytes(64, 64, 1, true, 99, 8), "the file is truncated"},
+      {"empty-scans.jpg", JpegBytes(8000, 8000, 1, true, 10, 0),
+       "the picture claims 8000 x 8000 pixels, more than its 0 bytes of data can hold"},
+      // One bit for each block is enough data, but a progressive file keeps 128 bytes of
+      // coefficients a block: 1.3 GiB beside the 0.5 GiB picture.
+      {"coefficients.jpg", JpegBytes(12000, 12000, 3, true, 9, 3 * 1500 * 1500 / 8),
+       "the picture is 12000 x 12000 pixels, 1.3 " + tooLarge},
+      {"screen.gif", ScreenGifBytes(65535, 65535),
+       "the picture is 65535 x 65535 pixels, 16.0 " + tooLarge},
+      {"lossless.webp", LosslessWebpBytes(12000, 12000),
+       "the picture is 12000 x 12000 pixels, 1.1 " + tooLarge},
+      {"grey.pgm", PgmBytes(60000, 60000), "the picture is 60000 x 60000 pixels, 13.4 " + tooLarge},
+      {"tile.tif", TiledTiffBytes(256, 65536), "the picture is 256 x 256 pixels, 4.0 " + tooLarge},
+      {"small-tile.tif", TiledTiffBytes(256, 256), "the picture data is damaged or truncated"},
+      {"rle.tga", RleTgaBytes(65535, 65535),
+       "the picture is 65535 x 65535 pixels, 16.0 " + tooLarge},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = dir.filePath(QString::fromLatin1(c.Name)).toStdString();
+    WriteFileBytes(path, c.File);
+    EXPECT_EQ(LoadError(path), "Cannot open \"" + path + "\": " + c.Reason);
+  }
+}
+
+}  // namespace
