@@ -98,7 +98,7 @@ int ParseInt(std::string_view text) {
   return value;
 }
 
-const CLI::Validator GreyLevel(
+const CLI::Validator GrayLevelValidator(
     [](const std::string& text) -> std::string {
       try {
         if (const int level = ParseInt(text); level >= 0 && level <= 255) return {};
@@ -303,7 +303,7 @@ TCommand ParseCommand(const std::vector<std::string>& args) {
             ->add_option(std::string(k % 2 ? "S" : "R") + char('1' + k / 2), levels[k],
                          k % 2 ? "a grey level out, 0..255" : "a grey level in, 0..255")
             ->required()
-            ->check(GreyLevel);
+            ->check(GrayLevelValidator);
     if (text.Name == "filter") {
       command->add_option("TYPE", filterType, "blur, smooth or median")
           ->required()

@@ -11,7 +11,7 @@ const std::uint8_t* PixelOf(const TBitmap& bitmap, int x, int y) {
   return bitmap.ScanLine(y) + 3 * std::size_t(x);
 }
 
-std::array<std::uint8_t, 3> Grey(int level) {
+std::array<std::uint8_t, 3> GrayTriple(int level) {
   const auto byte = std::uint8_t(level);
   return {byte, byte, byte};
 }
@@ -100,7 +100,7 @@ TPixelExplanation TStepExplainer::At(int x, int y) const {
   };
   if (std::holds_alternative<TGrayStep>(FStep)) {
     const TGrayLevelSum source = GrayLevelSumAt(input, x, y);
-    return explained(TGrayPixel{source}, Grey(source.Gray));
+    return explained(TGrayPixel{source}, GrayTriple(source.Gray));
   }
   if (std::holds_alternative<TEqualizeStep>(FStep)) {
     const TGrayLevelSum level = GrayLevelSumAt(input, x, y);
@@ -109,13 +109,13 @@ TPixelExplanation TStepExplainer::At(int x, int y) const {
     return explained(TEqualizePixel{level, FHistogram.Count[level.Gray],
                                     std::int32_t(input.Width()) * input.Height(), cumulative,
                                     ScaledFraction(cumulative), entry},
-                     Grey(entry));
+                     GrayTriple(entry));
   }
   if (const auto* stretch = std::get_if<TStretchStep>(&FStep)) {
     const TGrayLevelSum level = GrayLevelSumAt(input, x, y);
     const TStretchEntry entry =
         StretchEntry(level.Gray, stretch->R1, stretch->S1, stretch->R2, stretch->S2);
-    return explained(TStretchPixel{level, *stretch, entry}, Grey(entry.Value));
+    return explained(TStretchPixel{level, *stretch, entry}, GrayTriple(entry.Value));
   }
   const auto& filter = std::get<TFilterStep>(FStep);
   const int reach = filter.Matrix.Size() / 2;

@@ -2,11 +2,7 @@
 // table and the entry written to all three channels. Pixel conventions: Bitmap.h.
 #pragma once
 
-#include <array>
-#include <cstdint>
-
 #include "imaging/Bitmap.h"
-
-using TGrayTable = std::array<std::uint8_t, 256>;
+#include "imaging/GrayTableType.h"
 
 TBitmap MapGrayLevels(const TBitmap& source, const TGrayTable& table);

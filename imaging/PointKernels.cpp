@@ -33,10 +33,10 @@ using V16 = hn::Vec<D16>;
 // so the sum is 128 A + F with A = 76 R + 150 G + 29 B < 2^16 and F = 70 R + 35 G + 23 B
 // < 2^15, and (128 A + F) >> 15 = (A + (F >> 7)) >> 8, where A + (F >> 7) < 2^16 still.
 // The tests check every one of the 2^24 colours.
-struct TGreyWeights {
+struct TGrayWeights {
   V16 A[3], F[3];  // red, green, blue
 
-  TGreyWeights() {
+  TGrayWeights() {
     const D16 d16;
     std::uint16_t w[6] = {76, 150, 29, 70, 35, 23};
     // Hides the constants from GCC, which would otherwise turn each multiplication into a
@@ -50,7 +50,7 @@ struct TGreyWeights {
 };
 
 // The grey levels of the pixels whose channels are in b, g, r.
-HWY_INLINE V8 GreyLevels(const TGreyWeights& w, V8 b, V8 g, V8 r) {
+HWY_INLINE V8 GrayLevels(const TGrayWeights& w, V8 b, V8 g, V8 r) {
   const D8 d8;
   const D16 d16;
   auto sum = [&](V16 red, V16 green, V16 blue) {
@@ -151,12 +151,12 @@ void GrayRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT out
 #if HWY_TARGET != HWY_SCALAR
   const D8 d8;
   const std::size_t n = hn::Lanes(d8);
-  const TGreyWeights weights;
+  const TGrayWeights weights;
   const TTripleStore triple;
   for (; i + n <= pixels; i += n) {
     V8 b, g, r;
     hn::LoadInterleaved3(d8, in + 3 * i, b, g, r);
-    triple.Store(GreyLevels(weights, b, g, r), out + 3 * i);
+    triple.Store(GrayLevels(weights, b, g, r), out + 3 * i);
   }
 #endif
   for (; i < pixels; ++i) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = GrayLevelOf(in + 3 * i);
@@ -170,16 +170,16 @@ void MapGrayRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT 
 #if HWY_TARGET != HWY_SCALAR
   const D8 d8;
   const std::size_t n = hn::Lanes(d8);
-  const TGreyWeights weights;
+  const TGrayWeights weights;
   const TTripleStore triple;
   const TTableLookup lookup(table);
   if (pixels >= n) {
     V8 b, g, r;
     hn::LoadInterleaved3(d8, in, b, g, r);
-    V8 previous = GreyLevels(weights, b, g, r);
+    V8 previous = GrayLevels(weights, b, g, r);
     for (i = n; i + n <= pixels; i += n) {
       hn::LoadInterleaved3(d8, in + 3 * i, b, g, r);
-      const V8 levels = GreyLevels(weights, b, g, r);
+      const V8 levels = GrayLevels(weights, b, g, r);
       triple.Store(lookup(previous), out + 3 * (i - n));
       previous = levels;
     }
@@ -211,7 +211,7 @@ void CountGrayRun(const std::uint8_t* HWY_RESTRICT in, std::size_t pixels,
 #if HWY_TARGET != HWY_SCALAR
   const D8 d8;
   const std::size_t n = hn::Lanes(d8);
-  const TGreyWeights weights;
+  const TGrayWeights weights;
   // Each step counts the levels of the step before: the vector work of one step and the
   // increments of the other overlap, and the loads never wait on the store just made.
   alignas(64) std::uint8_t buffer[2 * 32];  // two steps of at most 32 lanes (D8)
@@ -220,7 +220,7 @@ void CountGrayRun(const std::uint8_t* HWY_RESTRICT in, std::size_t pixels,
     for (;; i += n) {
       V8 b, g, r;
       hn::LoadInterleaved3(d8, in + 3 * i, b, g, r);
-      hn::StoreU(GreyLevels(weights, b, g, r), d8, at(i));
+      hn::StoreU(GrayLevels(weights, b, g, r), d8, at(i));
       if (i > 0) CountPairs(at(i - n), n, pairs.data());
       if (i + 2 * n > pixels) break;
     }

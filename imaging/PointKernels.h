@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/GrayTable.h"
+#include "imaging/GrayTableType.h"
 
 // Each pixel's GrayLevel, written to all three channels of `out`.
 void GrayPixels(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels);

@@ -10,6 +10,9 @@
 #include "imaging/Bitmap.h"
 #include "imaging/Recipe.h"
 
+// Between a page's caption and the name of the step that made a page from it.
+inline constexpr char CaptionArrow[] = "->";
+
 struct TPageRecord {
   // Never null and never changed: shared with the page's view and with the records of pages
   // made from this one, so a page made from it keeps it after this page is closed.

@@ -118,20 +118,20 @@ private:
 
   // A line along the first scaled column and row of every pixel, halfway to mid grey, so it
   // shows on dark and light pixels alike.
-  static void Grey(std::uint32_t& word) { word = 0xff404040u + ((word & 0xfefefeu) >> 1); }
+  static void GrayOut(std::uint32_t& word) { word = 0xff404040u + ((word & 0xfefefeu) >> 1); }
   void PaintGrid(QImage& part, QRect exposed) const {
     const QRect pixels = PixelsIn(exposed);
     for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
       const int row = ScaledRect({0, y}).top() - exposed.top();
       if (row < 0) continue;
       auto* words = reinterpret_cast<std::uint32_t*>(part.scanLine(row));
-      for (int x = 0; x < part.width(); ++x) Grey(words[x]);
+      for (int x = 0; x < part.width(); ++x) GrayOut(words[x]);
     }
     for (int x = pixels.left(); x <= pixels.right(); ++x) {
       const int column = ScaledRect({x, 0}).left() - exposed.left();
       if (column < 0) continue;
       for (int row = 0; row < part.height(); ++row)
-        Grey(reinterpret_cast<std::uint32_t*>(part.scanLine(row))[column]);
+        GrayOut(reinterpret_cast<std::uint32_t*>(part.scanLine(row))[column]);
     }
   }
 
@@ -140,8 +140,8 @@ private:
   // out once for each text size.
   void PaintValues(QImage& part, QRect exposed) {
     const TBitmap& picture = FView->Shown();
-    if (!FView->FGreyPicture) FView->FGreyPicture = IsGrayBitmap(picture);
-    const bool grey = *FView->FGreyPicture;
+    if (!FView->FGrayPicture) FView->FGrayPicture = IsGrayBitmap(picture);
+    const bool grey = *FView->FGrayPicture;
     const QRect pixels = PixelsIn(exposed);
     const int cell = ScaledRect(pixels.topLeft()).width();
     QPainter painter(&part);
@@ -248,7 +248,7 @@ void TImageView::SetPicture(TBitmap picture) {
 
 void TImageView::SetPicture(std::shared_ptr<const TBitmap> picture) {
   FPicture = std::move(picture);
-  FGreyPicture.reset();
+  FGrayPicture.reset();
   ApplyRegion();
   widget()->update();
 }
@@ -256,7 +256,7 @@ void TImageView::SetPicture(std::shared_ptr<const TBitmap> picture) {
 void TImageView::ShowInstead(std::shared_ptr<const TBitmap> other, const QString& note) {
   FInstead = std::move(other);
   FNote = note;
-  FGreyPicture.reset();
+  FGrayPicture.reset();
   ApplyRegion();
   widget()->update();
   UpdateCornerLabel();

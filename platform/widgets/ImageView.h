@@ -127,7 +127,7 @@ private:
   bool FPlacing = false;             // scroll bar moves made by PlaceRegion are not the user's
   double FShownZoom = 1;             // the zoom the canvas has
   int FWheelRest = 0;                // wheel turns short of one step
-  std::optional<bool> FGreyPicture;  // of what is shown, found out when first needed
+  std::optional<bool> FGrayPicture;  // of what is shown, found out when first needed
   QLabel* FCornerLabel;              // the zoom factor for a moment, else the note
   QTimer* FZoomShownTimer;
 };

@@ -72,7 +72,7 @@ TEST_F(CliBatchTest, WritesTheFormatOfTheExtensionLosslessly) {
 }
 
 // A grey result is written as a grey file, a colour one in colour; both read back exactly.
-TEST_F(CliBatchTest, WritesAGreyPictureAsAGreyFile) {
+TEST_F(CliBatchTest, WritesAGrayPictureAsAGrayFile) {
   const std::string in = Path("in.bmp");
   SavePicture(Source, in);
   const struct {

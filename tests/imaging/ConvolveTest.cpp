@@ -61,7 +61,7 @@ TEST(ConvolveBitmap, WeightSumThatWraps32BitsToZeroIsStillADivisor) {
   // Nine times Min, divisor 9: every quotient is Min * v, whose low 8 bits are 0.
   TBitmap expected = FlatBitmap(5, 4, 201);
   for (int y = 1; y < 3; ++y)
-    for (int x = 1; x < 4; ++x) SetGrey(expected, x, y, 0);
+    for (int x = 1; x < 4; ++x) SetGray(expected, x, y, 0);
   EXPECT_EQ(*ConvolveBitmap(FlatBitmap(5, 4, 201),
                             MatrixOf(3, {Min, Min, Min, Min, Min, Min, Min, Min, Min})),
             expected);

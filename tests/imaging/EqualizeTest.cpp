@@ -50,11 +50,11 @@ TEST(EqualizeBitmap, WorkedExamples) {
   for (const TEqualizeCase& c : cases) {
     SCOPED_TRACE(c.Name);
     const int n = int(c.Levels.size());
-    EXPECT_EQ(EqualizeBitmap(GreyBitmap(n, 1, c.Levels)), GreyBitmap(n, 1, c.Expected));
+    EXPECT_EQ(EqualizeBitmap(GrayBitmap(n, 1, c.Levels)), GrayBitmap(n, 1, c.Expected));
   }
 }
 
-TEST(EqualizeBitmap, ColourPictureComesOutGreyThroughItsGreyLevels) {
+TEST(EqualizeBitmap, ColourPictureComesOutGrayThroughItsGrayLevels) {
   const TBitmap source = RandomBitmap(31, 5, 4);
   EXPECT_EQ(EqualizeBitmap(source), EqualizeBitmap(MakeGrayBitmap(source)));
 }

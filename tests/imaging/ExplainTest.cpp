@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, ExplainedPixel, testing::ValuesIn(ExplainCases()
 
 // A 3x3 grey picture around one centre pixel, the rest `around`.
 std::shared_ptr<const TBitmap> Around(std::initializer_list<int> levels) {
-  return std::make_shared<const TBitmap>(GreyBitmap(3, 3, levels));
+  return std::make_shared<const TBitmap>(GrayBitmap(3, 3, levels));
 }
 
 bool Says(const std::string& text, const std::string& part) {
@@ -172,7 +172,7 @@ TEST(ExplainText, WorkedPixels) {
        1,
        {"不选样本，像素取源图的值", "结果 B G R = 77 77 77"}},
       {"equalize five of six",
-       std::make_shared<const TBitmap>(GreyBitmap(3, 2, {100, 100, 100, 100, 100, 200})),
+       std::make_shared<const TBitmap>(GrayBitmap(3, 2, {100, 100, 100, 100, 100, 200})),
        TEqualizeStep{},
        0,
        0,

@@ -25,12 +25,12 @@ TBitmap FlatBitmap(int width, int height, std::uint8_t value) {
   return bitmap;
 }
 
-TBitmap GreyBitmap(int width, int height, const std::vector<int>& levels) {
+TBitmap GrayBitmap(int width, int height, const std::vector<int>& levels) {
   if (levels.size() != std::size_t(width) * std::size_t(height))
-    throw std::invalid_argument("GreyBitmap: wrong number of levels");
+    throw std::invalid_argument("GrayBitmap: wrong number of levels");
   TBitmap bitmap(width, height);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) SetGrey(bitmap, x, y, std::uint8_t(levels[y * width + x]));
+    for (int x = 0; x < width; ++x) SetGray(bitmap, x, y, std::uint8_t(levels[y * width + x]));
   return bitmap;
 }
 

@@ -23,11 +23,11 @@ TBitmap RandomBitmap(int width, int height, std::uint32_t seed);
 // Every channel of every pixel `value`.
 TBitmap FlatBitmap(int width, int height, std::uint8_t value);
 // Grey pixels row by row from `levels` (width * height of them).
-TBitmap GreyBitmap(int width, int height, const std::vector<int>& levels);
+TBitmap GrayBitmap(int width, int height, const std::vector<int>& levels);
 
 void SetPixel(TBitmap& bitmap, int x, int y, std::uint8_t blue, std::uint8_t green,
               std::uint8_t red);
-inline void SetGrey(TBitmap& bitmap, int x, int y, std::uint8_t value) {
+inline void SetGray(TBitmap& bitmap, int x, int y, std::uint8_t value) {
   SetPixel(bitmap, x, y, value, value, value);
 }
 inline const std::uint8_t* PixelAt(const TBitmap& bitmap, int x, int y) {

@@ -7,20 +7,20 @@
 
 namespace {
 
-struct TGreyCase {
-  int Red, Green, Blue, Grey;
+struct TGrayCase {
+  int Red, Green, Blue, Gray;
 };
 
 TEST(GrayLevel, NamedPixels) {
-  const TGreyCase cases[] = {{255, 255, 255, 255}, {0, 0, 0, 0},    {255, 0, 0, 76},
+  const TGrayCase cases[] = {{255, 255, 255, 255}, {0, 0, 0, 0},    {255, 0, 0, 76},
                              {0, 255, 0, 149},     {0, 0, 255, 29}, {100, 150, 200, 140},
                              {10, 20, 30, 18}};
-  for (const TGreyCase& c : cases) {
-    EXPECT_EQ(GrayLevel(c.Red, c.Green, c.Blue), c.Grey)
+  for (const TGrayCase& c : cases) {
+    EXPECT_EQ(GrayLevel(c.Red, c.Green, c.Blue), c.Gray)
         << c.Red << "," << c.Green << "," << c.Blue;
     const std::uint8_t pixel[3] = {std::uint8_t(c.Blue), std::uint8_t(c.Green),
                                    std::uint8_t(c.Red)};
-    EXPECT_EQ(GrayLevelOf(pixel), c.Grey);
+    EXPECT_EQ(GrayLevelOf(pixel), c.Gray);
   }
 }
 
@@ -42,16 +42,16 @@ TEST(MakeGrayBitmap, MatchesTheReferenceOnRandomPictures) {
   }
 }
 
-TEST(MakeGrayBitmap, PureColoursAndGreyPictures) {
+TEST(MakeGrayBitmap, PureColoursAndGrayPictures) {
   struct TCase {
-    std::uint8_t Blue, Green, Red, Grey;
+    std::uint8_t Blue, Green, Red, Gray;
   };
   for (const TCase& c :
        {TCase{0, 0, 255, 76}, TCase{0, 255, 0, 149}, TCase{255, 0, 0, 29}, TCase{93, 93, 93, 93}}) {
     TBitmap source(3, 2);
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 3; ++x) SetPixel(source, x, y, c.Blue, c.Green, c.Red);
-    EXPECT_EQ(MakeGrayBitmap(source), FlatBitmap(3, 2, c.Grey));
+    EXPECT_EQ(MakeGrayBitmap(source), FlatBitmap(3, 2, c.Gray));
   }
   const TBitmap grey = MakeGrayBitmap(RandomBitmap(7, 5, 3));
   EXPECT_EQ(MakeGrayBitmap(grey), grey);
@@ -74,7 +74,7 @@ TEST(MakeGrayBitmap, EmptySourceGivesEmptyResult) {
   EXPECT_EQ(result.Height(), 0);
 }
 
-TEST(MapGrayLevels, MapsTheGreyLevelThroughAnyTable) {
+TEST(MapGrayLevels, MapsTheGrayLevelThroughAnyTable) {
   TGrayTable table;
   for (int i = 0; i < 256; ++i) table[i] = std::uint8_t(i * 37 + 11);
   std::uint32_t seed = 100;

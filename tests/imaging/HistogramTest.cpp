@@ -33,7 +33,7 @@ TEST(CountGrayLevels, MatchesTheReferenceOnRandomPictures) {
   }
 }
 
-TEST(CountGrayLevels, CountsGreyLevelsNotChannels) {
+TEST(CountGrayLevels, CountsGrayLevelsNotChannels) {
   TBitmap source(2, 2);
   SetPixel(source, 0, 0, 0, 0, 255);   // grey 76
   SetPixel(source, 1, 0, 0, 0, 255);   // grey 76
@@ -85,12 +85,12 @@ TEST(DrawHistogram, MatchesTheReferenceOnRandomPicturesAndPlotSizes) {
     }
 }
 
-TEST(DrawHistogram, OneGreyValueDrawsOneFullHeightLine) {
+TEST(DrawHistogram, OneGrayValueDrawsOneFullHeightLine) {
   const int v = 100, x = (2 * v + 1) * PW / 512;
   TBitmap plot = RandomBitmap(PW, PH, 1);
   DrawHistogram(FlatBitmap(9, 4, v), plot);
   TBitmap expected = ClearedPlot(PW, PH);
-  for (int y = 0; y < PH; ++y) SetGrey(expected, x, y, 0);
+  for (int y = 0; y < PH; ++y) SetGray(expected, x, y, 0);
   EXPECT_EQ(plot, expected);
 }
 
@@ -100,7 +100,7 @@ TEST(DrawHistogram, HeightsOnThePlot) {
   levels.push_back(150);
   levels.insert(levels.end(), 14, 200);
   TBitmap plot(PW, PH);
-  DrawHistogram(GreyBitmap(int(levels.size()), 1, levels), plot);
+  DrawHistogram(GrayBitmap(int(levels.size()), 1, levels), plot);
   EXPECT_EQ(MarkedRows(plot, HistogramColumn(100, PW)), PH - 2);  // rows 0..86: all but frame
   EXPECT_EQ(MarkedRows(plot, HistogramColumn(150, PW)), 2 - 1);   // rows 85, 86
   EXPECT_EQ(PixelAt(plot, HistogramColumn(150, PW), PH - 3)[0], 255);
@@ -111,7 +111,7 @@ TEST(DrawHistogram, HeightsOnThePlot) {
 
 TEST(DrawHistogram, EveryLevelWithTheMaximumReachesTheTop) {
   TBitmap plot(PW, PH);
-  DrawHistogram(GreyBitmap(4, 1, {30, 60, 30, 60}), plot);
+  DrawHistogram(GrayBitmap(4, 1, {30, 60, 30, 60}), plot);
   for (int level : {30, 60}) EXPECT_EQ(MarkedRows(plot, HistogramColumn(level, PW)), PH - 2);
 }
 

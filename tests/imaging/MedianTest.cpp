@@ -42,7 +42,7 @@ int CentreBlue(const TBitmap& bitmap) {
 
 TEST(MedianBitmap, SingleWhitePixelVanishes) {
   TBitmap source = FlatBitmap(5, 5, 0);
-  SetGrey(source, 2, 2, 255);
+  SetGray(source, 2, 2, 255);
   EXPECT_EQ(MedianBitmap(source, *PresetMatrix(PresetTypeMedian, 3)), FlatBitmap(5, 5, 0));
 }
 
@@ -59,7 +59,7 @@ TEST(MedianBitmap, DiamondAndCrossTakeTheSeventhOfThirteen) {
     auto next = values.begin();
     for (int r = 0; r < side; ++r)
       for (int c = 0; c < side; ++c)
-        if (matrix.At(r, c) != 0) SetGrey(source, c, r, std::uint8_t(*next++));
+        if (matrix.At(r, c) != 0) SetGray(source, c, r, std::uint8_t(*next++));
     EXPECT_EQ(CentreBlue(MedianBitmap(source, matrix)), 70);
   }
 }
@@ -80,10 +80,10 @@ TEST(MedianBitmap, SamplesAreTheLowByteOfWeightTimesValue) {
 
 TEST(MedianBitmap, EvenCountTakesTheUpperMiddleSample) {
   TBitmap source = FlatBitmap(3, 3, 99);
-  SetGrey(source, 0, 0, 40);
-  SetGrey(source, 2, 0, 10);
-  SetGrey(source, 0, 2, 30);
-  SetGrey(source, 2, 2, 20);
+  SetGray(source, 0, 0, 40);
+  SetGray(source, 2, 0, 10);
+  SetGray(source, 0, 2, 30);
+  SetGray(source, 2, 2, 20);
   // Four corners: sorted 10, 20, 30, 40, entry 2.
   EXPECT_EQ(CentreBlue(MedianBitmap(source, MatrixOf(3, {1, 0, 1, 0, 0, 0, 1, 0, 1}))), 30);
 }

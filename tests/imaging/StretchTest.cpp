@@ -79,7 +79,7 @@ TEST(BuildStretchTable, WholeRuns) {
   EXPECT_EQ(BuildStretchTable(255, 77, 255, 0), BuildStretchTable(255, 77, 255, 200));
 }
 
-TEST(BuildStretchTable, RefusesValuesOutsideTheGreyRange) {
+TEST(BuildStretchTable, RefusesValuesOutsideTheGrayRange) {
   EXPECT_THROW(BuildStretchTable(256, 0, 255, 255), std::invalid_argument);
   EXPECT_THROW(BuildStretchTable(0, -1, 255, 255), std::invalid_argument);
   EXPECT_THROW(BuildStretchTable(0, 0, 300, 255), std::invalid_argument);
@@ -98,7 +98,7 @@ TEST(StretchBitmap, MatchesTheReferenceOnRandomPictures) {
   }
 }
 
-TEST(StretchBitmap, StartValuesGiveTheGreyPicture) {
+TEST(StretchBitmap, StartValuesGiveTheGrayPicture) {
   const TBitmap source = RandomBitmap(33, 9, 8);
   EXPECT_EQ(StretchBitmap(source, BuildStretchTable(0, 0, 255, 255)), MakeGrayBitmap(source));
 }

@@ -27,7 +27,7 @@ namespace window_text {
 
 // Page captions: the source page, and what each operation adds to the caption it works on.
 inline const QString Source = QStringLiteral("源图");
-inline const QString Grey = QStringLiteral("->灰度变换");
+inline const QString Gray = QStringLiteral("->灰度变换");
 inline const QString Equalised = QStringLiteral("->直方图均衡处理");
 inline const QString Stretched = QStringLiteral("->线性拉伸变换");
 

@@ -32,7 +32,7 @@ void TForm1::ConnectComparing() {
 
 QString TForm1::CaptionMadeFrom(TTabSheet* page) const {
   const QString caption = CaptionOfPage(page);
-  return caption.left(caption.lastIndexOf(QStringLiteral("->")));
+  return caption.left(caption.lastIndexOf(QLatin1String(CaptionArrow)));
 }
 
 void TForm1::ShowMadeFrom(bool on) {

@@ -13,12 +13,6 @@
 #include "ui/main/UMain.h"
 #include "ui_UMain.h"
 
-namespace {
-
-const QString Arrow = QStringLiteral("->");
-
-}  // namespace
-
 TTabSheet* TForm1::ActivePage() const {
   return static_cast<TTabSheet*>(ui->PageControlImage->currentWidget());
 }
@@ -39,7 +33,7 @@ TImageView* TForm1::ImageOfPage(TTabSheet* page) const {
 
 bool TForm1::NeedResultPage(TTabSheet* page, const QString& operationName) {
   QTabWidget* pages = ui->PageControlImage;
-  const QString caption = CaptionOfPage(page) + Arrow + operationName;
+  const QString caption = CaptionOfPage(page) + QLatin1String(CaptionArrow) + operationName;
   for (int i = 1; i < pages->count(); ++i) {
     if (pages->tabText(i) == caption) {
       {
@@ -56,7 +50,8 @@ bool TForm1::NeedResultPage(TTabSheet* page, const QString& operationName) {
 void TForm1::AddResultPage(TBitmap bitmap, const QString& operationName, TStep step,
                            std::shared_ptr<const TPageRecord> madeFrom) {
   QTabWidget* pages = ui->PageControlImage;
-  const QString caption = pages->tabText(pages->currentIndex()) + Arrow + operationName;
+  const QString caption =
+      pages->tabText(pages->currentIndex()) + QLatin1String(CaptionArrow) + operationName;
   auto* page = new TTabSheet;
   const std::shared_ptr<TPageRecord>& record = RecordOfPage(page);
   record->Picture = std::make_shared<const TBitmap>(std::move(bitmap));

@@ -24,7 +24,7 @@ TBytes Palette(std::initializer_list<std::uint32_t> rgb, int entrySize = 4) {
   return bytes;
 }
 
-TBytes GreyPalette() {
+TBytes GrayPalette() {
   TBytes bytes;
   for (int i = 0; i < 256; ++i) AppendLe32(bytes, std::uint32_t(i) * 0x010101);
   return bytes;
@@ -99,7 +99,7 @@ std::vector<TVariant> Variants() {
         .Pixels = Le32s({0x00102030, 0x80405060})},
        RgbBitmap(2, 1, {0x102030, 0x405060})},
       {"8-bit grey palette",
-       {.Width = 4, .Bits = 8, .Palette = GreyPalette(), .Pixels = {0, 127, 128, 255}},
+       {.Width = 4, .Bits = 8, .Palette = GrayPalette(), .Pixels = {0, 127, 128, 255}},
        RgbBitmap(4, 1, {0x000000, 0x7f7f7f, 0x808080, 0xffffff})},
       {"8-bit short palette: an index past it is black",
        {.Width = 3,

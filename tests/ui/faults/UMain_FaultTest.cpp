@@ -18,8 +18,8 @@ using namespace dialog_input;
 
 using namespace window_text;
 
-const QString GreyCaption = Source + Grey;
-const QString GreyUnsaved = UnsavedQuestion(GreyCaption);
+const QString GrayCaption = Source + Gray;
+const QString GrayUnsaved = UnsavedQuestion(GrayCaption);
 
 // The window shown with `source` on its source page. A base beside testing::Test or
 // TestWithParam, so it shows the window from its constructor.
@@ -74,13 +74,13 @@ TEST_P(SaveFaultTest, ShowsTheErrorAndKeepsThePageOpenAndUnsaved) {
       Click("SpeedButtonClose");
       break;
     case TSaveCommand::OpenFile:  // no open dialog follows
-      dialogs.ExpectQuestion(GreyUnsaved, TAnswer::Yes)
+      dialogs.ExpectQuestion(GrayUnsaved, TAnswer::Yes)
           .ExpectSave(target)
           .ExpectError(QStringLiteral("existing.bmp"));
       Click("SpeedButtonFileOpen");
       break;
     case TSaveCommand::CloseWindow:
-      dialogs.ExpectQuestion(GreyUnsaved, TAnswer::Yes)
+      dialogs.ExpectQuestion(GrayUnsaved, TAnswer::Yes)
           .ExpectSave(target)
           .ExpectError(QStringLiteral("existing.bmp"));
       EXPECT_FALSE(form.close());
@@ -90,7 +90,7 @@ TEST_P(SaveFaultTest, ShowsTheErrorAndKeepsThePageOpenAndUnsaved) {
   EXPECT_TRUE(dialogs.AllConsumed());
   ASSERT_EQ(Pages()->count(), 2);
   EXPECT_EQ(Pages()->widget(1), page);
-  EXPECT_EQ(Pages()->tabText(1), GreyCaption);
+  EXPECT_EQ(Pages()->tabText(1), GrayCaption);
   EXPECT_EQ(page->Tag, 0);
   EXPECT_EQ(folder.ExistingContents(), old);
   EXPECT_EQ(folder.Entries(), QStringList{QStringLiteral("existing.bmp")});

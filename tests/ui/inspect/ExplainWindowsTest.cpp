@@ -104,7 +104,7 @@ struct TInspectCase {
 
 const TInspectCase InspectCases[] = {
     // Made while the equalised page was active, computed from the source.
-    {"Grey",
+    {"Gray",
      [](ExplainWindowsTest& t) {
        t.Click("SpeedButtonEquil");
        t.Click("SpeedButtonGray");
@@ -183,7 +183,7 @@ TEST_F(ExplainWindowsTest, AClickPinsThePixelArrowsNudgeItAndStepsWalkBackToTheS
   EXPECT_EQ(inspector->ShownPage(), form.RecordOfPage(Page(2)));
 }
 
-TEST_F(ExplainWindowsTest, AGreyPageWalksBackToTheSourceItRead) {
+TEST_F(ExplainWindowsTest, AGrayPageWalksBackToTheSourceItRead) {
   SetSource(source);
   Click("SpeedButtonEquil");
   Click("SpeedButtonGray");

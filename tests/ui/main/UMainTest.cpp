@@ -39,8 +39,8 @@ protected:
     Click("SpeedButtonGray");
     Click("SpeedButtonEquil");
     Click("SpeedButtonEquil");
-    ASSERT_EQ(Captions(), (QStringList{Source, Source + Grey, Source + Grey + Equalised,
-                                       Source + Grey + Equalised + Equalised}));
+    ASSERT_EQ(Captions(), (QStringList{Source, Source + Gray, Source + Gray + Equalised,
+                                       Source + Gray + Equalised + Equalised}));
   }
 
   const TBitmap source = RandomBitmap(13, 9, 1);
@@ -140,7 +140,7 @@ TEST_F(MainWindowTest, CaptionsChainAndAnExistingResultIsBroughtBack) {
   SetSource(source);
   Click("SpeedButtonGray");
   Click("SpeedButtonEquil");
-  ASSERT_EQ(Captions(), (QStringList{Source, Source + Grey, Source + Grey + Equalised}));
+  ASSERT_EQ(Captions(), (QStringList{Source, Source + Gray, Source + Gray + Equalised}));
   EXPECT_EQ(Pages()->currentIndex(), 2);
   EXPECT_EQ(PictureOf(1), MakeGrayBitmap(source));
   EXPECT_EQ(PictureOf(2), EqualizeBitmap(MakeGrayBitmap(source)));
@@ -164,13 +164,13 @@ TEST_F(MainWindowTest, CaptionsChainAndAnExistingResultIsBroughtBack) {
   EXPECT_EQ(PictureOf(3), EqualizeBitmap(source));
 }
 
-TEST_F(MainWindowTest, GreyAlwaysConvertsTheSourcePictureUnderTheActivePagesCaption) {
+TEST_F(MainWindowTest, GrayAlwaysConvertsTheSourcePictureUnderTheActivePagesCaption) {
   SetSource(source);
   Click("SpeedButtonEquil");
   Click("SpeedButtonGray");
   Click("SpeedButtonGray");
-  EXPECT_EQ(Captions(), (QStringList{Source, Source + Equalised, Source + Equalised + Grey,
-                                     Source + Equalised + Grey + Grey}));
+  EXPECT_EQ(Captions(), (QStringList{Source, Source + Equalised, Source + Equalised + Gray,
+                                     Source + Equalised + Gray + Gray}));
   EXPECT_EQ(PictureOf(2), MakeGrayBitmap(source));
   EXPECT_EQ(PictureOf(3), MakeGrayBitmap(source));
 }
@@ -238,7 +238,7 @@ struct TWalkCase {
 
 class UnsavedPageWalkTest : public MainWindowTest, public testing::WithParamInterface<TWalkCase> {};
 
-const QString Page1 = Source + Grey;
+const QString Page1 = Source + Gray;
 const QString Page2 = Page1 + Equalised;
 const QString Page3 = Page2 + Equalised;
 
@@ -336,7 +336,7 @@ TEST_F(MainWindowTest, AFileThatCannotBeDecodedChangesNothing) {
       QStringLiteral("无法打开“%1”：不是本程序能读取的图片文件").arg(path));
   Click("SpeedButtonFileOpen");
   EXPECT_EQ(PictureOf(0), source);
-  EXPECT_EQ(Captions(), (QStringList{Source, Source + Grey}));
+  EXPECT_EQ(Captions(), (QStringList{Source, Source + Gray}));
   EXPECT_EQ(Histogram(), histogram);
 }
 
@@ -396,7 +396,7 @@ TEST_F(MainWindowTest, CloseCurrentPageAsksForUnsavedPagesAndTracksTheButton) {
 
   dialogs.ExpectQuestion(CloseQuestion, TAnswer::No);
   Click("SpeedButtonClose");
-  EXPECT_EQ(Captions(), (QStringList{Source, Source + Grey}));
+  EXPECT_EQ(Captions(), (QStringList{Source, Source + Gray}));
   EXPECT_TRUE(CloseEnabled());
 
   ClickTab(1);
@@ -414,8 +414,8 @@ TEST_F(MainWindowTest, TheWalkLeavesTheCloseButtonAsTheActivePageWants) {
   // Every result page goes: the source page is active and cannot be closed.
   Click("SpeedButtonGray");
   Click("SpeedButtonEquil");
-  dialogs.ExpectQuestion(UnsavedQuestion(Source + Grey + Equalised), TAnswer::No)
-      .ExpectQuestion(UnsavedQuestion(Source + Grey), TAnswer::No)
+  dialogs.ExpectQuestion(UnsavedQuestion(Source + Gray + Equalised), TAnswer::No)
+      .ExpectQuestion(UnsavedQuestion(Source + Gray), TAnswer::No)
       .ExpectOpen(std::nullopt);
   Click("SpeedButtonFileOpen");
   ASSERT_EQ(Captions(), QStringList{Source});
@@ -426,10 +426,10 @@ TEST_F(MainWindowTest, TheWalkLeavesTheCloseButtonAsTheActivePageWants) {
   dialogs.ExpectSave(PathOf("grey.bmp"));
   Click("SpeedButtonSaveAs");
   Click("SpeedButtonEquil");
-  dialogs.ExpectQuestion(UnsavedQuestion(Source + Grey + Equalised), TAnswer::No)
+  dialogs.ExpectQuestion(UnsavedQuestion(Source + Gray + Equalised), TAnswer::No)
       .ExpectOpen(std::nullopt);
   Click("SpeedButtonFileOpen");
-  ASSERT_EQ(Captions(), (QStringList{Source, Source + Grey}));
+  ASSERT_EQ(Captions(), (QStringList{Source, Source + Gray}));
   EXPECT_TRUE(CloseEnabled());
 }
 
@@ -445,12 +445,12 @@ TEST_F(MainWindowTest, ASavedPageClosesWithoutAQuestion) {
 TEST_F(MainWindowTest, TheWindowClosesOnlyWhenNoUnsavedPageIsKept) {
   SetSource(source);
   Click("SpeedButtonGray");
-  dialogs.ExpectQuestion(UnsavedQuestion(Source + Grey), TAnswer::Cancel);
+  dialogs.ExpectQuestion(UnsavedQuestion(Source + Gray), TAnswer::Cancel);
   EXPECT_FALSE(form.close());
   EXPECT_TRUE(form.isVisible());
-  dialogs.ExpectQuestion(UnsavedQuestion(Source + Grey), TAnswer::Yes).ExpectSave(std::nullopt);
+  dialogs.ExpectQuestion(UnsavedQuestion(Source + Gray), TAnswer::Yes).ExpectSave(std::nullopt);
   EXPECT_FALSE(form.close());
-  dialogs.ExpectQuestion(UnsavedQuestion(Source + Grey), TAnswer::No);
+  dialogs.ExpectQuestion(UnsavedQuestion(Source + Gray), TAnswer::No);
   EXPECT_TRUE(form.close());
 }
 

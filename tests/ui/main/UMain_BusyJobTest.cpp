@@ -78,7 +78,7 @@ protected:
   void MakeUnsavedPage() {
     SetSource(RandomBitmap(13, 9, 1));
     Click("SpeedButtonGray");
-    ASSERT_EQ(Captions(), (QStringList{Source, Source + Grey}));
+    ASSERT_EQ(Captions(), (QStringList{Source, Source + Gray}));
   }
 };
 
@@ -129,7 +129,7 @@ TEST_F(BusyJobTest, NoInputReachesTheWindowDuringAJob) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(dragTaken);
   EXPECT_TRUE(dialogs.Calls().empty());
-  EXPECT_EQ(Captions(), (QStringList{Source, Source + Grey}));
+  EXPECT_EQ(Captions(), (QStringList{Source, Source + Gray}));
   EXPECT_EQ(Pages()->currentIndex(), 1);
   EXPECT_FALSE(Find("PanelFilterContext")->isVisible());
 
@@ -150,7 +150,7 @@ TEST_F(BusyJobTest, ACloseRequestDuringAJobIsIgnoredAndAsksNothing) {
   EXPECT_TRUE(form.isVisible());
 
   // Asked again after the job, the window asks its questions.
-  dialogs.ExpectQuestion(UnsavedQuestion(Source + Grey), TAnswer::Cancel);
+  dialogs.ExpectQuestion(UnsavedQuestion(Source + Gray), TAnswer::Cancel);
   form.windowHandle()->close();
   EXPECT_TRUE(dialogs.AllConsumed());
   EXPECT_TRUE(form.isVisible());

@@ -132,13 +132,13 @@ protected:
 TEST_F(DropTest, ADroppedFileOpensAsOpenDoesOfferingUnsavedPagesFirst) {
   SetSource(source);
   Click("SpeedButtonGray");
-  dialogs.ExpectQuestion(UnsavedQuestion(Source + Grey), TAnswer::Cancel);
+  dialogs.ExpectQuestion(UnsavedQuestion(Source + Gray), TAnswer::Cancel);
   ASSERT_TRUE(Drop(WritePng("photo.png", photo)));
   EXPECT_TRUE(dialogs.AllConsumed());
   EXPECT_EQ(PictureOf(0), source);
-  EXPECT_EQ(Captions(), (QStringList{Source, Source + Grey}));
+  EXPECT_EQ(Captions(), (QStringList{Source, Source + Gray}));
 
-  dialogs.ExpectQuestion(UnsavedQuestion(Source + Grey), TAnswer::No);
+  dialogs.ExpectQuestion(UnsavedQuestion(Source + Gray), TAnswer::No);
   ASSERT_TRUE(Drop(PathOf("photo.png")));
   EXPECT_TRUE(dialogs.AllConsumed());
   EXPECT_EQ(PictureOf(0), photo);
@@ -223,11 +223,11 @@ TEST_F(ShortcutTest, CtrlWClosesTheActiveResultPageAndNeverTheSourcePage) {
 
 TEST_F(ShortcutTest, CtrlQAsksToCloseTheWindowWithItsQuestions) {
   Click("SpeedButtonGray");
-  dialogs.ExpectQuestion(UnsavedQuestion(Source + Grey), TAnswer::Cancel);
+  dialogs.ExpectQuestion(UnsavedQuestion(Source + Gray), TAnswer::Cancel);
   Press(Qt::Key_Q);
   EXPECT_TRUE(dialogs.AllConsumed());
   EXPECT_TRUE(form.isVisible());
-  dialogs.ExpectQuestion(UnsavedQuestion(Source + Grey), TAnswer::No);
+  dialogs.ExpectQuestion(UnsavedQuestion(Source + Gray), TAnswer::No);
   Press(Qt::Key_Q);
   EXPECT_FALSE(form.isVisible());
 }
@@ -324,7 +324,7 @@ QString TipAt(TImageView* view, QPoint at) {
   return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
-TEST_F(DesktopTest, HoveringShowsThePixelsPositionColourAndGreyLevel) {
+TEST_F(DesktopTest, HoveringShowsThePixelsPositionColourAndGrayLevel) {
   TBitmap picture = RandomBitmap(13, 9, 5);
   std::uint8_t* p = picture.ScanLine(2) + 3 * 3;
   p[0] = 200, p[1] = 150, p[2] = 100;  // blue, green, red
@@ -383,8 +383,8 @@ TEST_F(DesktopTest, NoQuestionOrMessageComesUnderTheBusyCursor) {
   ClickHeader("PanelFile");
   dialogs.ExpectSave(PathOf("missing/page.bmp")).ExpectError(QStringLiteral("page.bmp"));
   Click("SpeedButtonSaveAs");
-  dialogs.ExpectQuestion(UnsavedQuestion(Source + Grey + Stretched), TAnswer::No)
-      .ExpectQuestion(UnsavedQuestion(Source + Grey), TAnswer::No)
+  dialogs.ExpectQuestion(UnsavedQuestion(Source + Gray + Stretched), TAnswer::No)
+      .ExpectQuestion(UnsavedQuestion(Source + Gray), TAnswer::No)
       .ExpectOpen(PathOf("gone.png"))
       .ExpectError(QStringLiteral("gone.png"));
   Click("SpeedButtonFileOpen");

@@ -5,6 +5,7 @@
 #include "imaging/Convolve.h"
 #include "imaging/Median.h"
 #include "imaging/Presets.h"
+#include "platform/pages/PageRecord.h"
 #include "tests/support/DialogInput.h"
 #include "tests/support/MainWindowFixture.h"
 #include "ui/filter/UFilter.h"
@@ -187,7 +188,7 @@ TEST_P(FilterPresetTest, FiltersTheActivePageIntoANewPage) {
   ASSERT_EQ(Pages()->count(), 3);
   EXPECT_EQ(Pages()->currentIndex(), 2);
   EXPECT_EQ(Pages()->tabText(2),
-            Pages()->tabText(1) + QStringLiteral("->") + QString::fromUtf8(p.Caption));
+            Pages()->tabText(1) + QLatin1String(CaptionArrow) + QString::fromUtf8(p.Caption));
   EXPECT_EQ(PictureOf(2),
             p.Median ? MedianBitmap(active, preset) : *ConvolveBitmap(active, preset));
 }

@@ -65,7 +65,7 @@ TMatrix<int> Peaked() {
 }
 
 const TCommandCase CommandCases[] = {
-    {"Grey", [](PageRecordTest& t) { t.Click("SpeedButtonGray"); }, "gray",
+    {"Gray", [](PageRecordTest& t) { t.Click("SpeedButtonGray"); }, "gray",
      // The grey command reads the source picture, yet was made from the active page.
      [](const TBitmap& source, const TBitmap&) { return MakeGrayBitmap(source); }},
     {"Equalise", [](PageRecordTest& t) { t.Click("SpeedButtonEquil"); }, "equalize",
@@ -159,7 +159,7 @@ TEST_F(PageRecordTest, APageKeepsThePageItWasMadeFromAfterThatPageIsClosed) {
   Pages()->setCurrentIndex(1);
   dialogs.ExpectQuestion(CloseQuestion, TAnswer::No);
   Click("SpeedButtonClose");
-  ASSERT_EQ(Captions(), (QStringList{Source, Source + Grey + Equalised}));
+  ASSERT_EQ(Captions(), (QStringList{Source, Source + Gray + Equalised}));
   {
     const TPageRecord* madeFrom = RecordOf(1).MadeFrom.get();
     ASSERT_EQ(madeFrom, grey.lock().get());

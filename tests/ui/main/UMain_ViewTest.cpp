@@ -144,7 +144,7 @@ TEST_F(ViewTest, FitShowsTheWholePictureCentred) {
 TBitmap Checkerboard(int width, int height) {
   TBitmap board(width, height);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) SetGrey(board, x, y, (x + y) % 2 ? 255 : 0);
+    for (int x = 0; x < width; ++x) SetGray(board, x, y, (x + y) % 2 ? 255 : 0);
   return board;
 }
 
@@ -214,7 +214,7 @@ int ReadNumber(const QImage& image, QRect area, int cell, const QFont& viewFont,
 TEST_F(ViewTest, FromThirtyTwoTimesEachPixelShowsItsValue) {
   struct TValueCase {
     const char* Name;
-    bool Grey;  // the whole picture grey
+    bool Gray;  // the whole picture grey
     std::array<std::uint8_t, 3> Bgr;
     QStringList Lines;
     QColor Ink;
@@ -222,12 +222,12 @@ TEST_F(ViewTest, FromThirtyTwoTimesEachPixelShowsItsValue) {
   const TValueCase cases[] = {
       {"ColourOnLight", false, {200, 150, 100}, {"100", "150", "200"}, Qt::black},
       {"ColourOnDark", false, {7, 0, 90}, {"90", "0", "7"}, Qt::white},
-      {"GreyOnDark", true, {40, 40, 40}, {"40"}, Qt::white},
-      {"GreyOnLight", true, {231, 231, 231}, {"231"}, Qt::black},
+      {"GrayOnDark", true, {40, 40, 40}, {"40"}, Qt::white},
+      {"GrayOnLight", true, {231, 231, 231}, {"231"}, Qt::black},
   };
   for (const TValueCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TBitmap picture = c.Grey ? FlatBitmap(400, 300, 128) : RandomBitmap(400, 300, 5);
+    TBitmap picture = c.Gray ? FlatBitmap(400, 300, 128) : RandomBitmap(400, 300, 5);
     SetSource(picture);
     Key(Qt::Key_0);
     // Wheel in on the pixel under the mouse until 32x, which keeps it there.
