@@ -14,6 +14,7 @@
 #include "tests/support/MainWindowFixture.h"
 #include "ui/inspect/UHistogram.h"
 #include "ui/inspect/UInspect.h"
+#include "ui/main/ExplainController.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ struct TWindow : TMainWindowFixture<> {
     for (int r = 0; r < 7; ++r)
       for (int c = 0; c < 7; ++c) typed.SetAt(r, c, (r + c) % 3 - 1);
     Filter(QStringLiteral("模糊"), typed);
-    inspector = form.ShowInspector();
-    histogram = form.ShowHistogramWindow();
+    inspector = form.Explaining().ShowInspector();
+    histogram = form.Explaining().ShowHistogramWindow();
   }
 
   void Filter(const QString& type, const TMatrix<int>& matrix) {

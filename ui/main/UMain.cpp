@@ -14,6 +14,8 @@
 #include "platform/widgets/ClassicColours.h"
 #include "platform/widgets/Docking.h"
 #include "platform/widgets/ImageView.h"
+#include "ui/main/CompareController.h"
+#include "ui/main/ExplainController.h"
 #include "ui_UMain.h"
 
 namespace {
@@ -66,8 +68,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
   setAcceptDrops(true);
   ConnectHandlers();
   ConnectShortcuts();
-  ConnectExplaining();
-  ConnectComparing();
+  FExplaining = new TExplainController(*this, ui->PageControlImage, ui->ImageTable);
+  new TCompareController(*this);  // owned by the window, as its child
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }
@@ -136,14 +138,6 @@ void TForm1::ConnectShortcuts() {
   zooming({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, &TImageView::ZoomOut);
   zooming({QKeySequence(Qt::CTRL | Qt::Key_0)}, &TImageView::ZoomActualSize);
   zooming({QKeySequence(Qt::CTRL | Qt::Key_9)}, &TImageView::ZoomToFit);
-
-  // The tool windows that explain results, and the active page as a dipdesk-cli command.
-  connect(new QShortcut(Qt::Key_I, this), &QShortcut::activated, this,
-          [this] { Guarded([this] { ShowInspector(); }); });
-  connect(new QShortcut(Qt::Key_H, this), &QShortcut::activated, this,
-          [this] { Guarded([this] { ShowHistogramWindow(); }); });
-  connect(new QShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_C, this), &QShortcut::activated, this,
-          [this] { Guarded([this] { CopyPageCommand(ActivePage()); }); });
 
   QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
   // Some platforms (the offscreen one among them) have no Quit keys of their own.

@@ -5,19 +5,16 @@
 //   UMain_File.cpp    file commands, opening a file given on the command line or dropped
 //   UMain_Point.cpp   point operations (grey, equalise, stretch, histogram save)
 //   UMain_Filter.cpp  the filter command
-//   UMain_Explain.cpp the pixel inspector, the histogram window, copy as command
-//   UMain_Compare.cpp before and after: a result page's input in its place or beside it
+// The window's additions are controllers fed by its page signals: the explaining windows
+// (ExplainController.h) and before and after (CompareController.h).
 // Every handler runs through Guarded (Guard.h); every question and dialog goes through
 // Dialogs() (Dialogs.h).
 #pragma once
 
 #include <array>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include <QPoint>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -32,9 +29,8 @@ class TForm1;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
-class THistogramWindow;
+class TExplainController;
 class TImageView;
-class TInspectorWindow;
 class TPanel;
 class TTabSheet;
 
@@ -102,12 +98,14 @@ public:
   // space, each row ending in "\r\n".
   void ShowTemplate(const TMatrix<int>& matrix);
 
-  // Explaining results (UMain_Explain.cpp): tool windows owned by the window, made when first
-  // shown.
-  TInspectorWindow* ShowInspector();
-  THistogramWindow* ShowHistogramWindow();
-  // The dipdesk-cli line that rebuilds the page from its source file, on the clipboard.
-  void CopyPageCommand(TTabSheet* page);
+  // The inspector, the histogram window and copy as command.
+  TExplainController& Explaining() const { return *FExplaining; }
+
+signals:
+  // The active page changed, or the picture it shows.
+  void PageChanged(TTabSheet* page);
+  // A result page and its picture's view were added, before the page becomes active.
+  void PageAdded(TTabSheet* page, TImageView* view);
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -123,31 +121,10 @@ private:
   void PlotHistogram(const TBitmap& bitmap);
   // Deletes the page; the tab control picks the next active page (no page change of ours).
   void DestroyPage(TTabSheet* page);
-  // The mouse over the page's picture feeds the inspector; its context menu (UMain_Explain.cpp).
-  void ExplainPageView(TTabSheet* page, TImageView* view);
-  void ConnectExplaining();
-  void ShowPageMenu(TTabSheet* page, const QPoint& globalPos, std::optional<QPoint> pixel);
-  // The histogram window follows the active page.
-  void HistogramWindowFollow();
-
-  // Before and after (UMain_Compare.cpp).
-  void ConnectComparing();
-  // The caption of the page `page` was made from: its own less the last step.
-  QString CaptionMadeFrom(TTabSheet* page) const;
-  // While on, the active result page's view shows the page it was made from.
-  void ShowMadeFrom(bool on);
-  // The view of the page's input beside its result, once made.
-  TImageView* MadeFromViewOfPage(TTabSheet* page) const;
-  // The page's input beside its result while side by side is on, else hidden.
-  void LayOutSideBySide(TTabSheet* page);
-
   static constexpr int FSectionCount = 5;
 
   std::unique_ptr<Ui::TForm1> ui;
   std::array<TSectionPair, FSectionCount> FSections{};
   int FOpenSection = 0;
-  TInspectorWindow* FInspector = nullptr;
-  THistogramWindow* FHistogramWindow = nullptr;
-  bool FSideBySide = false;
-  QPointer<TTabSheet> FShowingMadeFrom;  // the page showing its input while backslash is held
+  TExplainController* FExplaining;
 };

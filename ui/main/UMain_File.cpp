@@ -30,6 +30,7 @@ void TForm1::LoadSource(std::string file) {
   TBitmap picture = RunBusy([&file] { return LoadPicture(file); });
   SetSourcePicture(std::move(picture), std::move(file));
   PlotHistogram(*RecordOfPage(ActivePage())->Picture);
+  emit PageChanged(ActivePage());
 }
 
 void TForm1::SetSourcePicture(TBitmap picture, std::string fileName) {

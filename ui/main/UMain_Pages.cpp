@@ -85,7 +85,7 @@ void TForm1::AddResultPage(TBitmap bitmap, const QString& operationName, TStep s
   view->SetPageView(true);
   view->ShareRegionWith(*ui->ImageSource);
   view->SetPicture(record->Picture);
-  ExplainPageView(page, view);
+  emit PageAdded(page, view);
 
   {
     const QSignalBlocker quiet(pages);
@@ -96,8 +96,8 @@ void TForm1::AddResultPage(TBitmap bitmap, const QString& operationName, TStep s
 
 void TForm1::PageControlImageChange() {
   UpdatePageCommands();
-  LayOutSideBySide(ActivePage());
   PlotHistogram(*RecordOfPage(ActivePage())->Picture);
+  emit PageChanged(ActivePage());
 }
 
 void TForm1::UpdatePageCommands() {
@@ -108,7 +108,6 @@ void TForm1::PlotHistogram(const TBitmap& bitmap) {
   TBitmap plot(ui->ImageTable->width(), ui->ImageTable->height());
   DrawHistogram(bitmap, plot);
   ui->ImageTable->SetPicture(std::move(plot));
-  HistogramWindowFollow();
 }
 
 bool TForm1::SavePage(TTabSheet* page) {

@@ -1,0 +1,143 @@
+#include "ui/main/ExplainController.h"
+
+#include <functional>
+
+#include <QEvent>
+#include <QMenu>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "platform/pages/PageCommand.h"
+#include "platform/services/Clipboard.h"
+#include "platform/services/Dialogs.h"
+#include "platform/services/Guard.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/widgets/TabSheet.h"
+#include "ui/inspect/UHistogram.h"
+#include "ui/inspect/UInspect.h"
+#include "ui/main/UMain.h"
+
+namespace {
+
+// Where a copied command writes its page.
+constexpr std::string_view CommandOutFile = "out.bmp";
+
+// A double click on a widget runs `handler`.
+class TDoubleClickWatcher : public QObject {
+public:
+  TDoubleClickWatcher(QWidget* widget, std::function<void()> handler)
+      : QObject(widget), FHandler(std::move(handler)) {
+    widget->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonDblClick) return false;
+    Guarded(FHandler);
+    return true;
+  }
+
+private:
+  std::function<void()> FHandler;
+};
+
+}  // namespace
+
+TExplainController::TExplainController(TForm1& form, QTabWidget* pages, TImageView* histogramPlot)
+    : QObject(&form), FForm(form) {
+  auto* source = static_cast<TTabSheet*>(pages->widget(0));
+  ExplainPageView(source, form.ImageOfPage(source));
+  new TDoubleClickWatcher(histogramPlot->widget(), [this] { ShowHistogramWindow(); });
+  QTabBar* tabs = pages->tabBar();
+  tabs->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tabs, &QTabBar::customContextMenuRequested, this, [this, pages, tabs](const QPoint& at) {
+    const int index = tabs->tabAt(at);
+    if (index < 0) return;
+    Guarded([&] {
+      ShowPageMenu(static_cast<TTabSheet*>(pages->widget(index)), tabs->mapToGlobal(at),
+                   std::nullopt);
+    });
+  });
+  connect(&form, &TForm1::PageAdded, this, &TExplainController::ExplainPageView);
+  connect(&form, &TForm1::PageChanged, this, &TExplainController::HistogramWindowFollow);
+  ConnectShortcuts();
+}
+
+// The tool windows' keys, and the active page as a dipdesk-cli command.
+void TExplainController::ConnectShortcuts() {
+  connect(new QShortcut(Qt::Key_I, &FForm), &QShortcut::activated, this,
+          [this] { Guarded([this] { ShowInspector(); }); });
+  connect(new QShortcut(Qt::Key_H, &FForm), &QShortcut::activated, this,
+          [this] { Guarded([this] { ShowHistogramWindow(); }); });
+  connect(new QShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_C, &FForm), &QShortcut::activated, this,
+          [this] { Guarded([this] { CopyPageCommand(FForm.ActivePage()); }); });
+}
+
+void TExplainController::ExplainPageView(TTabSheet* page, TImageView* view) {
+  const auto caption = [this, page] { return FForm.CaptionOfPage(page); };
+  connect(view, &TImageView::PixelHovered, this, [this, page, caption](QPoint pixel) {
+    if (FInspector && FInspector->isVisible())
+      Guarded([&] { FInspector->Follow(FForm.RecordOfPage(page), caption(), pixel); });
+  });
+  connect(view, &TImageView::PixelClicked, this, [this, page, caption](QPoint pixel) {
+    if (FInspector && FInspector->isVisible())
+      Guarded([&] { FInspector->Pin(FForm.RecordOfPage(page), caption(), pixel); });
+  });
+  connect(view, &TImageView::PixelMenuRequested, this,
+          [this, page](QPoint pixel, QPoint globalPos) {
+            Guarded([&] { ShowPageMenu(page, globalPos, pixel); });
+          });
+}
+
+void TExplainController::ShowPageMenu(TTabSheet* page, const QPoint& globalPos,
+                                      std::optional<QPoint> pixel) {
+  QMenu menu(&FForm);
+  const QString caption = FForm.CaptionOfPage(page);
+  if (pixel)
+    connect(menu.addAction(QStringLiteral("检查此像素 (%1, %2)").arg(pixel->x()).arg(pixel->y())),
+            &QAction::triggered, this, [this, page, caption, pixel] {
+              Guarded([&] { ShowInspector()->Pin(FForm.RecordOfPage(page), caption, *pixel); });
+            });
+  else
+    connect(menu.addAction(QStringLiteral("像素检查器\tI")), &QAction::triggered, this,
+            [this] { Guarded([this] { ShowInspector(); }); });
+  connect(menu.addAction(QStringLiteral("直方图窗口\tH")), &QAction::triggered, this,
+          [this] { Guarded([this] { ShowHistogramWindow(); }); });
+  connect(menu.addAction(QStringLiteral("复制为命令\tCtrl+Shift+C")), &QAction::triggered, this,
+          [this, page] { Guarded([&] { CopyPageCommand(page); }); });
+  menu.exec(globalPos);
+}
+
+TInspectorWindow* TExplainController::ShowInspector() {
+  if (!FInspector) FInspector = new TInspectorWindow(&FForm);
+  FInspector->show();
+  FInspector->raise();
+  return FInspector;
+}
+
+THistogramWindow* TExplainController::ShowHistogramWindow() {
+  if (!FHistogramWindow) FHistogramWindow = new THistogramWindow(&FForm);
+  FHistogramWindow->show();
+  FHistogramWindow->raise();
+  HistogramWindowFollow();
+  return FHistogramWindow;
+}
+
+void TExplainController::HistogramWindowFollow() {
+  if (!FHistogramWindow || !FHistogramWindow->isVisible()) return;
+  TTabSheet* page = FForm.ActivePage();
+  FHistogramWindow->ShowPage(FForm.RecordOfPage(page), FForm.CaptionOfPage(page));
+}
+
+void TExplainController::CopyPageCommand(TTabSheet* page) {
+  const std::optional<std::string> command =
+      RebuildCommand(*FForm.RecordOfPage(page), CommandOutFile);
+  if (!command) {
+    ShowMessage(FForm.RecordOfPage(page)->Step
+                    ? QStringLiteral("源图不是从文件读入的，没有可复制的命令")
+                    : QStringLiteral("源图就是读入的文件，没有可复制的步骤"));
+    return;
+  }
+  CopyToClipboard(QString::fromStdString(*command));
+}

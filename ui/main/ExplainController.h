@@ -1,0 +1,43 @@
+// The explaining windows of the main window: the pixel inspector follows the mouse over any
+// page's picture and pins a clicked pixel; the histogram window follows the active page; a
+// page's context menu (on its tab or its picture) opens them and copies the page as a
+// dipdesk-cli command. Fed by the window's page signals; the tool windows are made when first
+// shown and owned by the window.
+#pragma once
+
+#include <optional>
+
+#include <QObject>
+#include <QPoint>
+
+class QTabWidget;
+class TForm1;
+class THistogramWindow;
+class TImageView;
+class TInspectorWindow;
+class TTabSheet;
+
+class TExplainController : public QObject {
+  Q_OBJECT
+public:
+  // `pages` is the window's tab control, its first page the source; a double click on
+  // `histogramPlot` opens the histogram window.
+  TExplainController(TForm1& form, QTabWidget* pages, TImageView* histogramPlot);
+
+  TInspectorWindow* ShowInspector();
+  THistogramWindow* ShowHistogramWindow();
+  // The dipdesk-cli line that rebuilds the page from its source file, on the clipboard.
+  void CopyPageCommand(TTabSheet* page);
+
+private:
+  void ConnectShortcuts();
+  // The mouse over the page's picture feeds the inspector; its context menu.
+  void ExplainPageView(TTabSheet* page, TImageView* view);
+  void ShowPageMenu(TTabSheet* page, const QPoint& globalPos, std::optional<QPoint> pixel);
+  // The histogram window follows the active page.
+  void HistogramWindowFollow();
+
+  TForm1& FForm;
+  TInspectorWindow* FInspector = nullptr;
+  THistogramWindow* FHistogramWindow = nullptr;
+};
