@@ -12,7 +12,7 @@ status=0
 while read -r target expect object; do
   if [ -e "$object" ]; then got=builds; else got=fails; fi
   if [ "$got" != "$expect" ]; then
-    echo "$target: expected the probe to be $expect, but it $got" >&2
+    echo "$target: the probe $got, expected: $expect" >&2
     status=1
   fi
 done < "$probes"
