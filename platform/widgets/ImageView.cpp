@@ -262,6 +262,11 @@ void TImageView::ShowInstead(std::shared_ptr<const TBitmap> other, const QString
   UpdateCornerLabel();
 }
 
+void TImageView::SetCaption(const QString& caption) {
+  FCaption = caption;
+  UpdateCornerLabel();
+}
+
 void TImageView::SetPageView(bool on) {
   FPageView = on;
   widget()->setMouseTracking(on);
@@ -430,7 +435,7 @@ void TImageView::ShowZoomFactor() {
 void TImageView::UpdateCornerLabel() {
   const QString text = !FNote.isEmpty()              ? FNote
                        : FZoomShownTimer->isActive() ? ZoomText(FShownZoom)
-                                                     : QString();
+                                                     : FCaption;
   FCornerLabel->setText(text);
   FCornerLabel->setVisible(!text.isEmpty());
   FCornerLabel->adjustSize();

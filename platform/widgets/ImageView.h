@@ -54,6 +54,9 @@ public:
   // until called with null.
   void ShowInstead(std::shared_ptr<const TBitmap> other, const QString& note);
 
+  // A caption in the corner while nothing else is said there; empty for none.
+  void SetCaption(const QString& caption);
+
   void SetPageView(bool on);
   bool PageView() const { return FPageView; }
 
@@ -121,6 +124,7 @@ private:
   std::shared_ptr<const TBitmap> FPicture;
   std::shared_ptr<const TBitmap> FInstead;
   QString FNote;
+  QString FCaption;
   std::shared_ptr<TViewRegion> FRegion;
   QMetaObject::Connection FRegionConnection;
   bool FPageView = false;
@@ -128,6 +132,6 @@ private:
   double FShownZoom = 1;             // the zoom the canvas has
   int FWheelRest = 0;                // wheel turns short of one step
   std::optional<bool> FGrayPicture;  // of what is shown, found out when first needed
-  QLabel* FCornerLabel;              // the zoom factor for a moment, else the note
+  QLabel* FCornerLabel;              // the zoom factor for a moment, else the note or caption
   QTimer* FZoomShownTimer;
 };

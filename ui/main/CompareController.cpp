@@ -62,7 +62,9 @@ void TCompareController::LayOutSideBySide(TTabSheet* page) {
     input->SetPageView(true);
     input->ShareRegionWith(*result);
     input->SetPicture(madeFrom->Picture);
+    input->SetCaption(CaptionMadeFrom(page));
     static_cast<QBoxLayout*>(result->parentWidget()->layout())->insertWidget(0, input);
   }
   input->setVisible(FSideBySide);
+  FForm.ImageOfPage(page)->SetCaption(FSideBySide ? FForm.CaptionOfPage(page) : QString());
 }

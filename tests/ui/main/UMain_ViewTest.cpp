@@ -431,4 +431,20 @@ TEST_F(ViewTest, CtrlBackslashPutsTheInputBesideTheResult) {
   EXPECT_EQ(ViewOf(1)->width(), ViewOf(1)->parentWidget()->contentsRect().width());
 }
 
+TEST_F(ViewTest, EachHalfOfSideBySideNamesItsPage) {
+  SetSource(RandomBitmap(300, 200, 13));
+  Click("SpeedButtonGray");
+  QTest::keyClick(&form, Qt::Key_Backslash, Qt::ControlModifier);
+  const auto caption = [](TImageView* view) {
+    const auto* label = view->findChild<QLabel*>();
+    return label->isVisible() ? label->text() : QString();
+  };
+  auto* input = Page(1)->findChild<TImageView*>(QStringLiteral("ImageMadeFrom"));
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(caption(input), Source);
+  EXPECT_EQ(caption(ViewOf(1)), Source + Gray);
+  QTest::keyClick(&form, Qt::Key_Backslash, Qt::ControlModifier);
+  EXPECT_EQ(caption(ViewOf(1)), QString());
+}
+
 }  // namespace
