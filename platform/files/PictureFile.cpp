@@ -179,6 +179,24 @@ std::optional<TPictureFormat> PictureFormatOfName(std::string_view name) {
   return {};
 }
 
+TPictureEncoding WindowSaveEncoding(std::string_view path, std::string_view filterFormat) {
+  const auto windowFormat = [](std::string_view name) -> std::optional<TPictureFormat> {
+    const std::optional<TPictureFormat> format = PictureFormatOfName(name);
+    if (format == TPictureFormat::Bmp || format == TPictureFormat::Ppm) return {};
+    return format;
+  };
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  const std::optional<TPictureFormat> byName =
+      dot == std::string_view::npos ? std::nullopt : windowFormat(name.substr(dot + 1));
+  if (byName) return {*byName};
+  // bmp, and ppm, which the window does not write, stay BMP whatever filter is chosen.
+  if (dot != std::string_view::npos && PictureFormatOfName(name.substr(dot + 1)))
+    return {TPictureFormat::Bmp};
+  return {windowFormat(filterFormat).value_or(TPictureFormat::Bmp)};
+}
+
 namespace {
 
 std::string TemporaryName(const std::string& path, int attempt) {

@@ -1,6 +1,6 @@
 // Picture files: load anything Qt's reader decodes into a 24-bit TBitmap (Bitmap.h), save a
-// TBitmap as a 24-bit BMP whatever the file name's extension (the window) or in a format of
-// the caller's choice (the batch tool). File names are the file
+// TBitmap as a 24-bit BMP or in a format of the caller's choice (the name's extension in the
+// batch tool; the name or the dialog's filter in the window). File names are the file
 // system's bytes, which need not be UTF-8: any file that exists can be read and written under
 // its own name.
 #pragma once
@@ -36,6 +36,11 @@ struct TPictureEncoding {
   TPictureFormat Format = TPictureFormat::Bmp;
   int JpegQuality = 90;  // 0..100
 };
+
+// What a save from the window writes: the format of the name's extension when it is one of
+// png, tif, tiff, jpg, jpeg and webp, else that of the chosen name filter (a format name as
+// PictureFormatOfName reads it; empty or bmp for BMP), else a BMP, as the window always wrote.
+TPictureEncoding WindowSaveEncoding(std::string_view path, std::string_view filterFormat);
 
 // Writes a new file beside `path` and renames it over `path` only when every byte was
 // written, so a failed save leaves an existing file as it was. Throws EPictureError.

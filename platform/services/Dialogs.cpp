@@ -1,5 +1,7 @@
 #include "platform/services/Dialogs.h"
 
+#include "platform/files/FileNames.h"
+#include "platform/files/PictureFile.h"
 #include "platform/services/QtDialogs.h"
 
 namespace {
@@ -13,3 +15,8 @@ IDialogs& Dialogs() {
 }
 
 void SetDialogs(IDialogs* dialogs) { InstalledDialogs = dialogs; }
+
+void SaveChosenPicture(const TBitmap& picture, const TSavePictureChoice& choice) {
+  const std::string path = FileNameBytes(choice.Path);
+  SavePicture(picture, path, WindowSaveEncoding(path, choice.FilterFormat.toStdString()));
+}

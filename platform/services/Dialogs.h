@@ -6,10 +6,19 @@
 
 #include <QString>
 
+#include "imaging/Bitmap.h"
+
 class QDialog;
 class QWidget;
 
 enum class TAnswer { Yes, No, Cancel };
+
+// What the save-picture dialog was accepted with: the file name and the format of the name
+// filter chosen with it ("bmp", "png", "tiff", "jpeg", "webp"; empty for all files).
+struct TSavePictureChoice {
+  QString Path;
+  QString FilterFormat;
+};
 
 class IDialogs {
 public:
@@ -25,8 +34,8 @@ public:
   virtual void ShowError(const QString& text) = 0;
   // The open-picture dialog: every format Qt's reader knows, plus all files.
   virtual std::optional<QString> OpenPictureFileName(QWidget* owner) = 0;
-  // The save-picture dialog (BMP).
-  virtual std::optional<QString> SavePictureFileName(QWidget* owner) = 0;
+  // The save-picture dialog: BMP first and by default, then PNG, TIFF, JPEG and WebP.
+  virtual std::optional<TSavePictureChoice> SavePictureFileName(QWidget* owner) = 0;
   // Shows a form modally; true when it ended with OK (accepted).
   virtual bool ExecModal(QDialog& dialog) = 0;
 };
@@ -35,5 +44,9 @@ public:
 IDialogs& Dialogs();
 // Installs `dialogs` (not owned) for the whole program; nullptr restores Qt's dialogs.
 void SetDialogs(IDialogs* dialogs);
+
+// Writes `picture` to the file the save dialog was accepted with, in the format its name or
+// filter chooses (WindowSaveEncoding, PictureFile.h). Throws EPictureError.
+void SaveChosenPicture(const TBitmap& picture, const TSavePictureChoice& choice);
 
 inline void ShowMessage(const QString& text) { Dialogs().ShowMessage(text); }

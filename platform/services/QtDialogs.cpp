@@ -26,6 +26,25 @@ QString OpenPictureFilter() {
   return QStringLiteral("图片文件 (%1);;所有文件 (*)").arg(patterns.join(u' '));
 }
 
+// The save dialog's name filters, BMP first and the default, each with the format it writes
+// and the suffix it adds to a bare name.
+struct TSaveFilter {
+  const char16_t* Filter;
+  const char* Format;
+  const char* Suffix;
+};
+constexpr TSaveFilter SaveFilters[] = {
+    {u"位图文件 (*.bmp)", "bmp", "bmp"},          {u"PNG 图像 (*.png)", "png", "png"},
+    {u"TIFF 图像 (*.tif *.tiff)", "tiff", "tif"}, {u"JPEG 图像 (*.jpg *.jpeg)", "jpeg", "jpg"},
+    {u"WebP 图像 (*.webp)", "webp", "webp"},      {u"所有文件 (*)", "", "bmp"},
+};
+
+const TSaveFilter& SaveFilterOf(const QString& filter) {
+  for (const TSaveFilter& entry : SaveFilters)
+    if (filter == QString::fromUtf16(entry.Filter)) return entry;
+  return SaveFilters[0];
+}
+
 // True when `kept` is a dialog of `owner` already; otherwise makes a new one there.
 bool KeptFor(QPointer<QFileDialog>& kept, QWidget* owner) {
   if (kept && kept->parentWidget() == owner) return true;
@@ -85,16 +104,25 @@ std::optional<QString> TQtDialogs::OpenPictureFileName(QWidget* owner) {
   return path;
 }
 
-std::optional<QString> TQtDialogs::SavePictureFileName(QWidget* owner) {
+std::optional<TSavePictureChoice> TQtDialogs::SavePictureFileName(QWidget* owner) {
   if (!KeptFor(FSaveDialog, owner)) {
     FSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     FSaveDialog->setFileMode(QFileDialog::AnyFile);
-    FSaveDialog->setNameFilter(QStringLiteral("位图文件 (*.bmp);;所有文件 (*)"));
+    QStringList filters;
+    for (const TSaveFilter& entry : SaveFilters) filters << QString::fromUtf16(entry.Filter);
+    FSaveDialog->setNameFilters(filters);
     FSaveDialog->setDefaultSuffix(QStringLiteral("bmp"));
+    // A bare name gets the chosen filter's suffix; under all files, BMP's, as before.
+    QObject::connect(FSaveDialog, &QFileDialog::filterSelected, FSaveDialog,
+                     [dialog = FSaveDialog.data()](const QString& filter) {
+                       dialog->setDefaultSuffix(QString::fromLatin1(SaveFilterOf(filter).Suffix));
+                     });
   }
   const std::optional<QString> path = RunFileDialog(*FSaveDialog);
-  if (path) FSaveDialog->selectFile(*path);  // the next save starts from this one
-  return path;
+  if (!path) return std::nullopt;
+  FSaveDialog->selectFile(*path);  // the next save starts from this one
+  return TSavePictureChoice{
+      *path, QString::fromLatin1(SaveFilterOf(FSaveDialog->selectedNameFilter()).Format)};
 }
 
 bool TQtDialogs::ExecModal(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }

@@ -14,7 +14,7 @@ public:
   void ShowMessage(const QString& text) override;
   void ShowError(const QString& text) override;
   std::optional<QString> OpenPictureFileName(QWidget* owner) override;
-  std::optional<QString> SavePictureFileName(QWidget* owner) override;
+  std::optional<TSavePictureChoice> SavePictureFileName(QWidget* owner) override;
   bool ExecModal(QDialog& dialog) override;
 
 private:

@@ -30,37 +30,38 @@ TScriptedDialogs::~TScriptedDialogs() {
 }
 
 TScriptedDialogs& TScriptedDialogs::ExpectQuestion(const QString& text, TAnswer answer) {
-  FExpected.push_back({TKind::Question, {}, text, answer, {}, {}});
+  FExpected.push_back({TKind::Question, {}, text, answer, {}, {}, {}});
   return *this;
 }
 
 TScriptedDialogs& TScriptedDialogs::ExpectInform(const QString& caption, const QString& text) {
-  FExpected.push_back({TKind::Inform, caption, text, {}, {}, {}});
+  FExpected.push_back({TKind::Inform, caption, text, {}, {}, {}, {}});
   return *this;
 }
 
 TScriptedDialogs& TScriptedDialogs::ExpectMessage(const QString& text) {
-  FExpected.push_back({TKind::Message, {}, text, {}, {}, {}});
+  FExpected.push_back({TKind::Message, {}, text, {}, {}, {}, {}});
   return *this;
 }
 
 TScriptedDialogs& TScriptedDialogs::ExpectError(const QString& part) {
-  FExpected.push_back({TKind::Error, {}, part, {}, {}, {}});
+  FExpected.push_back({TKind::Error, {}, part, {}, {}, {}, {}});
   return *this;
 }
 
 TScriptedDialogs& TScriptedDialogs::ExpectOpen(std::optional<QString> path) {
-  FExpected.push_back({TKind::Open, {}, {}, {}, std::move(path), {}});
+  FExpected.push_back({TKind::Open, {}, {}, {}, std::move(path), {}, {}});
   return *this;
 }
 
-TScriptedDialogs& TScriptedDialogs::ExpectSave(std::optional<QString> path) {
-  FExpected.push_back({TKind::Save, {}, {}, {}, std::move(path), {}});
+TScriptedDialogs& TScriptedDialogs::ExpectSave(std::optional<QString> path,
+                                               const QString& filterFormat) {
+  FExpected.push_back({TKind::Save, {}, {}, {}, std::move(path), {}, filterFormat});
   return *this;
 }
 
 TScriptedDialogs& TScriptedDialogs::ExpectModal(std::function<void(QDialog&)> script) {
-  FExpected.push_back({TKind::Modal, {}, {}, {}, {}, std::move(script)});
+  FExpected.push_back({TKind::Modal, {}, {}, {}, {}, std::move(script), {}});
   return *this;
 }
 
@@ -104,9 +105,10 @@ std::optional<QString> TScriptedDialogs::OpenPictureFileName(QWidget* owner) {
   return e ? e->Path : std::nullopt;
 }
 
-std::optional<QString> TScriptedDialogs::SavePictureFileName(QWidget* owner) {
+std::optional<TSavePictureChoice> TScriptedDialogs::SavePictureFileName(QWidget* owner) {
   const auto e = Take({TKind::Save, {}, {}, owner});
-  return e ? e->Path : std::nullopt;
+  if (!e || !e->Path) return std::nullopt;
+  return TSavePictureChoice{*e->Path, e->FilterFormat};
 }
 
 bool TScriptedDialogs::ExecModal(QDialog& dialog) {

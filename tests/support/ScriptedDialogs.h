@@ -33,9 +33,11 @@ public:
   TScriptedDialogs& ExpectMessage(const QString& text);
   // The error display, with a message that contains `part`.
   TScriptedDialogs& ExpectError(const QString& part);
-  // The open- or save-picture dialog, answered with a path or cancelled (nullopt).
+  // The open- or save-picture dialog, answered with a path or cancelled (nullopt); the save
+  // dialog with its name filter left at BMP or chosen (TSavePictureChoice::FilterFormat).
   TScriptedDialogs& ExpectOpen(std::optional<QString> path);
-  TScriptedDialogs& ExpectSave(std::optional<QString> path);
+  TScriptedDialogs& ExpectSave(std::optional<QString> path,
+                               const QString& filterFormat = QStringLiteral("bmp"));
   // A modal form: `script` works the form (clicks, typing) while it is shown; the form ends
   // with OK when it accepted itself (QDialog::accept) by the time the script returns.
   TScriptedDialogs& ExpectModal(std::function<void(QDialog&)> script);
@@ -49,7 +51,7 @@ public:
   void ShowMessage(const QString& text) override;
   void ShowError(const QString& text) override;
   std::optional<QString> OpenPictureFileName(QWidget* owner) override;
-  std::optional<QString> SavePictureFileName(QWidget* owner) override;
+  std::optional<TSavePictureChoice> SavePictureFileName(QWidget* owner) override;
   bool ExecModal(QDialog& dialog) override;
 
 private:
@@ -60,6 +62,7 @@ private:
     TAnswer Answer = TAnswer::Cancel;
     std::optional<QString> Path;
     std::function<void(QDialog&)> Script;
+    QString FilterFormat;  // the save dialog's
   };
 
   // Records the call and takes the next expectation if it is of this kind and text;

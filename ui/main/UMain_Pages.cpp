@@ -4,8 +4,6 @@
 #include <QSignalBlocker>
 
 #include "imaging/Histogram.h"
-#include "platform/files/FileNames.h"
-#include "platform/files/PictureFile.h"
 #include "platform/services/BusyCursor.h"
 #include "platform/services/Dialogs.h"
 #include "platform/widgets/Docking.h"
@@ -111,11 +109,11 @@ void TForm1::PlotHistogram(const TBitmap& bitmap) {
 }
 
 bool TForm1::SavePage(TTabSheet* page) {
-  const std::optional<QString> path = Dialogs().SavePictureFileName(this);
-  if (!path) return false;
+  const std::optional<TSavePictureChoice> choice = Dialogs().SavePictureFileName(this);
+  if (!choice) return false;
   {
     const TBusyCursor busy;
-    SavePicture(*RecordOfPage(page)->Picture, FileNameBytes(*path));
+    SaveChosenPicture(*RecordOfPage(page)->Picture, *choice);
   }
   page->Tag = 1;
   return true;

@@ -4,8 +4,6 @@
 #include "imaging/Equalize.h"
 #include "imaging/Gray.h"
 #include "imaging/Stretch.h"
-#include "platform/files/FileNames.h"
-#include "platform/files/PictureFile.h"
 #include "platform/services/BusyJob.h"
 #include "platform/services/Dialogs.h"
 #include "platform/widgets/CanvasText.h"
@@ -53,7 +51,7 @@ void TForm1::SpeedButtonConfirmClick() {
 }
 
 void TForm1::SpeedButtonSaveTableClick() {
-  const std::optional<QString> path = Dialogs().SavePictureFileName(this);
-  if (!path) return;
-  SavePicture(ui->ImageTable->Picture(), FileNameBytes(*path));
+  const std::optional<TSavePictureChoice> choice = Dialogs().SavePictureFileName(this);
+  if (!choice) return;
+  SaveChosenPicture(ui->ImageTable->Picture(), *choice);
 }

@@ -377,6 +377,59 @@ TEST_F(MainWindowTest, TheHistogramSaveWritesThePlotAndMarksNoPage) {
   EXPECT_EQ(Page(1)->Tag, 0);
 }
 
+// The first bytes of a file of each format the window's save writes.
+QByteArray FileFormatOf(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "missing";
+  const QByteArray head = file.read(12);
+  if (head.startsWith("BM")) return "bmp";
+  if (head.startsWith("\x89PNG")) return "png";
+  if (head.startsWith("II*") || head.startsWith("MM")) return "tiff";
+  if (head.startsWith("\xFF\xD8")) return "jpeg";
+  if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") return "webp";
+  return "unknown";
+}
+
+TEST_F(MainWindowTest, SavesWriteTheFormatOfTheNameElseOfTheChosenFilterElseBmp) {
+  SetSource(source);
+  Click("SpeedButtonGray");
+  const struct {
+    const char* Name;
+    const char* Filter;
+    const char* Format;
+  } cases[] = {
+      {"page.bmp", "bmp", "bmp"}, {"page.png", "bmp", "png"},   {"page.TIF", "bmp", "tiff"},
+      {"page.tiff", "", "tiff"},  {"page.jpeg", "bmp", "jpeg"}, {"page.webp", "bmp", "webp"},
+      {"page.txt", "png", "png"}, {"page.txt", "", "bmp"},      {"page.bmp", "webp", "bmp"},
+      {"page.ppm", "bmp", "bmp"}, {"page", "tiff", "tiff"},     {"page.JPG", "png", "jpeg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + " under " + c.Filter);
+    QFile::remove(PathOf(c.Name));
+    dialogs.ExpectSave(PathOf(c.Name), QString::fromLatin1(c.Filter));
+    Click("SpeedButtonSaveAs");
+    EXPECT_EQ(FileFormatOf(PathOf(c.Name)), c.Format);
+    const bool lossless = std::string_view(c.Format) != "jpeg";
+    if (lossless) {
+      EXPECT_EQ(Load(PathOf(c.Name)), PictureOf(1));
+    }
+    ClickHeader("PanelTable");
+    dialogs.ExpectSave(PathOf(c.Name), QString::fromLatin1(c.Filter));
+    Click("SpeedButtonSaveTable");
+    EXPECT_EQ(FileFormatOf(PathOf(c.Name)), c.Format);
+    if (lossless) {
+      EXPECT_EQ(Load(PathOf(c.Name)), Histogram());
+    }
+  }
+  // BMP byte for byte as the window always wrote it.
+  dialogs.ExpectSave(PathOf("page.bmp"));
+  Click("SpeedButtonSaveAs");
+  SavePicture(PictureOf(1), PathOf("reference.bmp").toStdString(), {TPictureFormat::Bmp});
+  QFile saved(PathOf("page.bmp")), reference(PathOf("reference.bmp"));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly) && reference.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), reference.readAll());
+}
+
 // --- closing pages and the window ----------------------------------------------------------
 
 TEST_F(MainWindowTest, CloseCurrentPageAsksForUnsavedPagesAndTracksTheButton) {

@@ -51,7 +51,7 @@ public:
     Note();
     return TScriptedDialogs::OpenPictureFileName(owner);
   }
-  std::optional<QString> SavePictureFileName(QWidget* owner) override {
+  std::optional<TSavePictureChoice> SavePictureFileName(QWidget* owner) override {
     Note();
     return TScriptedDialogs::SavePictureFileName(owner);
   }
