@@ -10,13 +10,37 @@
 // by a constant proven exact for the range. Otherwise the 64-bit sums are formed per pixel.
 // A template of one positive weight everywhere is a box: running column sums, and the same
 // quotient, since (w * B) / (w * n * n) = B / (n * n).
+//
+// The rows of a smooth preset mirror about its middle row (row h-a = row h+a), so it takes the
+// same 16-bit sums in fewer steps. With R_a the template row at distance a
+// from the middle (R_(h+1) = 0), V_a the column sum of the 2a+1 rows y-a .. y+a, and
+// g_a = R_a - R_(a+1), the sum over the template is the sum over a of V_a weighed along the row
+// by g_a: a source row at distance i lies in every V_a with a >= i, and the g_a with a >= i add
+// up to R_i. So the V_a are nested column boxes, each one the last plus two rows; equal g_a
+// share one row pass on the sum of their V_a, and the row taps of one weight are added before
+// that weight multiplies them. For the presets:
+//  - 3x3 smooth: g_1 = g_0 = [1 2 1], so [1 2 1] along the row of V_1 + V_0 = r(-1) + 2r(0) +
+//    r(1): two separable 1-2-1 passes.
+//  - 5x5 smooth: g_2 = [1 1 1 1 1], g_1 = [0 3 3 3 0], g_0 = [0 0 8 0 0]: box5 + 3 box3 +
+//    8 centre. The 16 cells around the inner 3x3 weigh 1, the inner ring 1 + 3 = 4, the centre
+//    1 + 3 + 8 = 12, the preset's weights; and 25 + 3*9 + 8 = 60, its divisor.
+//  - 7x7 smooth: g_3 = [1 1 2 2 2 1 1], g_2 = [0 1 0 2 0 1 0], g_1 = [1 0 2 4 2 0 1],
+//    g_0 = [0 2 4 8 4 2 0] on the boxes of heights 7, 5, 3 and 1: 20 row taps in four weights
+//    (1, 2, 4, 8) where the template has 49 cells.
+// The sums are the same integers modulo 2^16, so the quotients are the same bytes. The passes
+// are derived at compile time from the presets' own weights, so that the kernels unroll; any
+// other template, typed or not, takes the taps above.
 
 #include "imaging/Convolve.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "imaging/Presets.h"
 #include "imaging/TemplateFilter.h"
 
 #ifndef DIPDESK_CONVOLVE_ONCE
@@ -52,10 +76,80 @@ std::optional<TExactDivision> FindExactDivision(std::int64_t divisor, std::int64
   return std::nullopt;
 }
 
+// The nested column boxes (above) of templates up to 7 wide.
+constexpr int MaxNestedReach = 3;
+
+// The two passes of a mirrored template, fixed at compile time so that the kernel unrolls
+// them. The column pass forms V_0 .. V_(Levels-1) and adds each V_a whose g_a is not zero into
+// the box row of that g_a (one for each distinct g_a); the row pass adds the row taps weight by
+// weight (g_a's entries modulo 2^16, zeros left out) and multiplies each weight's sum once.
+struct TNestedShape {
+  int Reach = 0, Levels = 0, Boxes = 0, Weights = 0;
+  std::array<unsigned, MaxNestedReach + 1> LevelsOfBox{};  // bit a: V_a adds into this box row
+  std::array<std::uint16_t, 49> Weight{};
+  std::array<int, 49> WeightEnd{};  // the taps of weight w end at WeightEnd[w], the next begin
+  std::array<int, 49> TapBox{}, TapColumn{};
+};
+
+// `rows`: n * n weights, row by row, the rows mirrored about the middle one.
+constexpr TNestedShape NestedShapeOf(const std::array<int, 49>& rows, int n) {
+  const int h = n / 2;
+  using TRowWeights = std::array<std::uint16_t, 2 * MaxNestedReach + 1>;
+  std::array<TRowWeights, MaxNestedReach + 1> boxWeights{};  // g_a of each box row
+  TNestedShape shape;
+  shape.Reach = h;
+  for (int a = 0; a <= h; ++a) {
+    TRowWeights g{};
+    bool zero = true;
+    for (int c = 0; c < n; ++c) {
+      const int outer = a < h ? rows[std::size_t((h - a - 1) * n + c)] : 0;
+      g[std::size_t(c)] = std::uint16_t(rows[std::size_t((h - a) * n + c)] - outer);
+      zero = zero && g[std::size_t(c)] == 0;
+    }
+    if (zero) continue;
+    shape.Levels = a + 1;
+    int box = 0;
+    while (box < shape.Boxes && boxWeights[std::size_t(box)] != g) ++box;
+    if (box == shape.Boxes) boxWeights[std::size_t(shape.Boxes++)] = g;
+    shape.LevelsOfBox[std::size_t(box)] |= 1u << a;
+  }
+  int taps = 0;
+  for (int box = 0; box < shape.Boxes; ++box)
+    for (int c = 0; c < n; ++c) {
+      const std::uint16_t w = boxWeights[std::size_t(box)][std::size_t(c)];
+      bool seen = w == 0;
+      for (int k = 0; k < shape.Weights; ++k) seen = seen || shape.Weight[std::size_t(k)] == w;
+      if (seen) continue;
+      shape.Weight[std::size_t(shape.Weights)] = w;
+      for (int b = 0; b < shape.Boxes; ++b)
+        for (int column = 0; column < n; ++column)
+          if (boxWeights[std::size_t(b)][std::size_t(column)] == w) {
+            shape.TapBox[std::size_t(taps)] = b;
+            shape.TapColumn[std::size_t(taps++)] = column;
+          }
+      shape.WeightEnd[std::size_t(shape.Weights++)] = taps;
+    }
+  return shape;
+}
+
+template <int Side>
+inline constexpr TNestedShape SmoothShape = NestedShapeOf(PresetRows(PresetTypeSmooth, Side), Side);
+
+// The smooth presets take the nested boxes, whatever way the user chose the weights.
+bool IsSmoothPreset(const TMatrix<int>& matrix) {
+  const int n = matrix.Size();
+  if (n != 3 && n != 5 && n != 7) return false;
+  const std::array<int, 49>& rows = PresetRows(PresetTypeSmooth, n);
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c)
+      if (matrix.At(r, c) != rows[std::size_t(r * n + c)]) return false;
+  return true;
+}
+
 // How a template's sums are formed.
 struct TConvolvePlan {
-  enum { Box, Narrow, Wide } Kind;
-  std::uint16_t Offset;  // Narrow: -(lowest S), where the 16-bit sums start
+  enum { Box, Nested, Narrow, Wide } Kind;
+  std::uint16_t Offset;  // Narrow: -(lowest S), where the 16-bit sums start (Nested: 0)
   TExactDivision Division;
 };
 
@@ -77,7 +171,8 @@ TConvolvePlan PlanFor(const TMatrix<int>& matrix, std::int64_t divisor) {
   if (highest + offset <= 0xFFFF)
     // |S| is divided, and the quotient given S's sign afterwards.
     if (const auto division = FindExactDivision(divisor, std::max(highest, offset)))
-      return {TConvolvePlan::Narrow, std::uint16_t(offset), *division};
+      return {IsSmoothPreset(matrix) ? TConvolvePlan::Nested : TConvolvePlan::Narrow,
+              std::uint16_t(offset), *division};
   return {TConvolvePlan::Wide, 0, {}};
 }
 
@@ -167,6 +262,88 @@ std::optional<TBitmap> NarrowConvolve(const TBitmap& source, const TMatrix<int>&
   });
 }
 
+// f(integral_constant<int, I>) for I = 0 .. Count-1, unrolled.
+template <int Count, class F>
+HWY_INLINE void Unrolled(const F& f) {
+  // Kept by hand: clang-format 14 splits an immediately invoked lambda from its call.
+  // clang-format off
+  [&f]<int... I>(std::integer_sequence<int, I...>) {
+    (f(std::integral_constant<int, I>()), ...);
+  }(std::make_integer_sequence<int, Count>());
+  // clang-format on
+}
+
+// Interior bytes [0, length) of a row of a nested-box template; rows[r] is byte 0 of template
+// row r's samples, and each box row holds length + 6h lanes, `stride` apart.
+template <const TNestedShape& Shape>
+HWY_FLATTEN void NestedRow(const std::uint8_t* const* rows, std::uint16_t* boxRows,
+                           std::size_t stride, const TExactDivision& division, std::uint8_t* out,
+                           std::size_t length) {
+  constexpr int h = Shape.Reach;
+  std::uint16_t* box[Shape.Boxes];
+  for (int b = 0; b < Shape.Boxes; ++b) box[b] = boxRows + std::size_t(b) * stride;
+  ForEachVector(D16(), length + 6 * std::size_t(h), [&](auto d, std::size_t i) {
+    const hn::Rebind<std::uint8_t, decltype(d)> d8;
+    const auto row = [&](int r) { return hn::PromoteTo(d, hn::LoadU(d8, rows[r] + i)); };
+    hn::Vec<decltype(d)> levels[Shape.Levels];
+    levels[0] = row(h);
+    Unrolled<Shape.Levels - 1>([&](auto a) {
+      levels[a + 1] = hn::Add(levels[a], hn::Add(row(h - a - 1), row(h + a + 1)));
+    });
+    Unrolled<Shape.Boxes>([&](auto b) {
+      constexpr unsigned Of = Shape.LevelsOfBox[b];
+      constexpr int First = std::countr_zero(Of);
+      auto sum = levels[First];
+      Unrolled<Shape.Levels>([&](auto a) {
+        if constexpr (a > First && (Of >> a & 1)) sum = hn::Add(sum, levels[a]);
+      });
+      hn::StoreU(sum, d, box[b] + i);
+    });
+  });
+  ForEachVector(D16(), length, [&](auto d, std::size_t i) {
+    const auto tap = [&](int t) {
+      return hn::LoadU(d, box[Shape.TapBox[t]] + 3 * Shape.TapColumn[t] + i);
+    };
+    hn::Vec<decltype(d)> sums;
+    Unrolled<Shape.Weights>([&](auto w) {
+      constexpr int Begin = w == 0 ? 0 : Shape.WeightEnd[w - 1], End = Shape.WeightEnd[w];
+      constexpr std::uint16_t Weight = Shape.Weight[w];
+      auto sum = tap(Begin);
+      Unrolled<End - Begin - 1>([&](auto t) { sum = hn::Add(sum, tap(Begin + 1 + t)); });
+      if constexpr (std::has_single_bit(Weight))
+        sum = hn::ShiftLeft<std::countr_zero(Weight)>(sum);
+      else
+        sum = hn::Mul(sum, hn::Set(d, Weight));
+      if constexpr (w == 0)
+        sums = sum;
+      else
+        sums = hn::Add(sums, sum);
+    });
+    StoreQuotients<false>(d, sums, 0, division, out + i);
+  });
+}
+
+template <const TNestedShape& Shape>
+std::optional<TBitmap> NestedConvolve(const TBitmap& source, const TExactDivision& division) {
+  constexpr int h = Shape.Reach;
+  // A block of a row at a time: its box rows stay in the first-level cache between the passes.
+  constexpr std::size_t Block = 1024, Margin = 6 * h, Stride = 2 * Block + Margin;
+  const std::size_t interior = source.RowBytes() - Margin;
+  return FilterInterior(source, h, [&] {
+    return [&, boxRows = std::vector<std::uint16_t>(Shape.Boxes * Stride)](
+               int y, std::uint8_t* out) mutable {
+      for (std::size_t begin = 0; begin < interior;) {
+        // The last block takes the rest, so that no block is shorter than a vector.
+        const std::size_t length = interior - begin < 2 * Block ? interior - begin : Block;
+        const std::uint8_t* rows[2 * h + 1];
+        for (int r = 0; r < 2 * h + 1; ++r) rows[r] = source.ScanLine(y - h + r) + begin;
+        NestedRow<Shape>(rows, boxRows.data(), Stride, division, out + 3 * h + begin, length);
+        begin += length;
+      }
+    };
+  });
+}
+
 // columns[i] += add[i] - remove[i] (remove may be null), over a whole row. In place, so the
 // vectors may not overlap: the rest goes lane by lane.
 HWY_FLATTEN void UpdateColumnSums(std::uint16_t* columns, const std::uint8_t* add,
@@ -240,6 +417,13 @@ std::optional<TBitmap> Convolved(const TBitmap& source, const TMatrix<int>& matr
   const TConvolvePlan plan = PlanFor(matrix, divisor);
   switch (plan.Kind) {
     case TConvolvePlan::Box: return BoxConvolve(source, matrix.Size(), plan.Division);
+    case TConvolvePlan::Nested:
+      switch (matrix.Size()) {
+        case 3: return NestedConvolve<SmoothShape<3>>(source, plan.Division);
+        case 5: return NestedConvolve<SmoothShape<5>>(source, plan.Division);
+        case 7: return NestedConvolve<SmoothShape<7>>(source, plan.Division);
+      }
+      break;
     case TConvolvePlan::Narrow: return NarrowConvolve(source, matrix, plan);
     case TConvolvePlan::Wide: break;
   }

@@ -167,6 +167,10 @@ std::vector<TNamedMatrix> ConvolveKernelTemplates() {
          m.SetAt(6, 0, -1);
          return m;
        }()},
+      // Nested column boxes.
+      {"smooth 3", *PresetMatrix(PresetTypeSmooth, 3)},
+      {"smooth 5", *PresetMatrix(PresetTypeSmooth, 5)},
+      {"smooth 7", *PresetMatrix(PresetTypeSmooth, 7)},
   };
 }
 

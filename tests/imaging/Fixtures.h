@@ -58,7 +58,7 @@ std::vector<TNamedMatrix> FilterTemplates();
 std::vector<TNamedMatrix> HugeTemplates();
 // Templates that reach each way the fast weighted-average filter computes its sums, and each
 // edge between two ways: box sums, 16-bit sums at the limits of their span, divisors without
-// an exact 16-bit multiplier.
+// an exact 16-bit multiplier, the smooth presets' nested column boxes.
 std::vector<TNamedMatrix> ConvolveKernelTemplates();
 // Templates that reach each way the fast median computes: selection networks for every count
 // up to 16, counting above, sorted columns of weighted full squares.
