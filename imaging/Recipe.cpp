@@ -120,6 +120,8 @@ bool SameMatrix(const TMatrix<int>& a, const TMatrix<int>& b) {
 
 }  // namespace
 
+std::string_view FilterTypeStepWord(TFilterType type) { return NameOf(type).Word; }
+
 std::optional<TFilterType> FilterTypeOfText(std::string_view typeText) {
   for (const TFilterName& name : FilterNames)
     if (name.TypeText == typeText) return name.Type;

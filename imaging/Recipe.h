@@ -14,6 +14,9 @@
 // The template dialog's three type texts, as the filters they choose.
 enum class TFilterType { Blur, Smooth, Median };
 
+// The type's word in a step: "blur", "smooth" or "median".
+std::string_view FilterTypeStepWord(TFilterType type);
+
 // The filter of an exact type text ("模糊", "平滑", "中值"); nothing for any other text.
 std::optional<TFilterType> FilterTypeOfText(std::string_view typeText);
 

@@ -20,9 +20,6 @@
 
 namespace {
 
-// Where a copied command writes its page.
-constexpr std::string_view CommandOutFile = "out.bmp";
-
 // A double click on a widget runs `handler`.
 class TDoubleClickWatcher : public QObject {
 public:
@@ -131,8 +128,9 @@ void TExplainController::HistogramWindowFollow() {
 }
 
 void TExplainController::CopyPageCommand(TTabSheet* page) {
+  // Written as the window's save writes it, named after the page.
   const std::optional<std::string> command =
-      RebuildCommand(*FForm.RecordOfPage(page), CommandOutFile);
+      RebuildCommand(*FForm.RecordOfPage(page), FForm.FileStemOfPage(page) + ".bmp");
   if (!command) {
     ShowMessage(FForm.RecordOfPage(page)->Step
                     ? QStringLiteral("源图不是从文件读入的，没有可复制的命令")

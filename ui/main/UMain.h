@@ -14,6 +14,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QString>
 #include <QWidget>
@@ -53,6 +54,10 @@ public:
 
   // Result pages (UMain_Pages.cpp). A page's Tag is its saved flag: 0 unsaved, 1 saved.
   TTabSheet* ActivePage() const;
+  // The source page, then the result pages, in tab order.
+  std::vector<TTabSheet*> PagesInTabOrder() const;
+  // The page's file name without extension among all pages (PageFileStems, PageCommand.h).
+  std::string FileStemOfPage(TTabSheet* page) const;
   // The page's caption, its key.
   QString CaptionOfPage(TTabSheet* page) const;
   // The page's record (PageRecord.h): its picture, saved flag and how it was made.

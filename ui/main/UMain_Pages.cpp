@@ -1,9 +1,12 @@
 // Result pages: every result is a page captioned with the caption of the page it came from,
 // "->" and the operation's name; the page's Tag is its saved flag.
+#include <algorithm>
+
 #include <QBoxLayout>
 #include <QSignalBlocker>
 
 #include "imaging/Histogram.h"
+#include "platform/pages/PageCommand.h"
 #include "platform/services/BusyCursor.h"
 #include "platform/services/Dialogs.h"
 #include "platform/widgets/Docking.h"
@@ -13,6 +16,21 @@
 
 TTabSheet* TForm1::ActivePage() const {
   return static_cast<TTabSheet*>(ui->PageControlImage->currentWidget());
+}
+
+std::vector<TTabSheet*> TForm1::PagesInTabOrder() const {
+  std::vector<TTabSheet*> pages;
+  for (int i = 0; i < ui->PageControlImage->count(); ++i)
+    pages.push_back(static_cast<TTabSheet*>(ui->PageControlImage->widget(i)));
+  return pages;
+}
+
+std::string TForm1::FileStemOfPage(TTabSheet* page) const {
+  const std::vector<TTabSheet*> pages = PagesInTabOrder();
+  std::vector<const TPageRecord*> records;
+  for (TTabSheet* each : pages) records.push_back(RecordOfPage(each).get());
+  return PageFileStems(
+      records)[std::size_t(std::find(pages.begin(), pages.end(), page) - pages.begin())];
 }
 
 QString TForm1::CaptionOfPage(TTabSheet* page) const {

@@ -71,4 +71,31 @@ TEST(RebuildCommand, ARelativeFileIsMadeAbsoluteAndNoFileGivesNoCommand) {
   EXPECT_EQ(RebuildCommand(*Page(source, source, TGrayStep{}), "o.bmp"), std::nullopt);
 }
 
+TEST(PageFileStems, TheStepWordsOfEachPageNumberedWhereEarlierPagesHaveThem) {
+  auto source = std::make_shared<TPageRecord>();
+  const auto grey = Page(source, source, TGrayStep{});
+  const auto equalised = Page(grey, grey, TEqualizeStep{});
+  const auto preset =
+      Page(equalised, equalised,
+           TFilterStep{TFilterType::Blur, MatrixOf(3, {1, 2, 1, 2, 4, 2, 1, 2, 1})});
+  TMatrix<int> ones(5);
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 5; ++c) ones.SetAt(r, c, 1);
+  const auto typed = Page(grey, grey, TFilterStep{TFilterType::Median, ones});
+  const auto stretched = Page(grey, grey, TStretchStep{1, 2, 3, 4});
+  const auto stretchedAgain = Page(grey, grey, TStretchStep{5, 6, 7, 8});
+  const auto stretchedThird = Page(grey, grey, TStretchStep{1, 2, 3, 4});
+  // Made while the equalised page was active, yet read from the source page.
+  const auto greyAgain = Page(equalised, source, TGrayStep{});
+  const std::vector<const TPageRecord*> pages = {
+      source.get(),    grey.get(),           equalised.get(),      preset.get(),   typed.get(),
+      stretched.get(), stretchedAgain.get(), stretchedThird.get(), greyAgain.get()};
+  EXPECT_EQ(
+      PageFileStems(pages),
+      (std::vector<std::string>{"source", "gray", "gray-equalize", "gray-equalize-filter-blur-3x3",
+                                "gray-filter-median-5x5", "gray-stretch", "gray-stretch-2",
+                                "gray-stretch-3", "gray-2"}));
+  EXPECT_EQ(PageFileStem(*preset), "gray-equalize-filter-blur-3x3");
+}
+
 }  // namespace

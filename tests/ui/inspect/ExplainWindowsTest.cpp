@@ -284,7 +284,7 @@ TEST_F(ExplainWindowsTest, ContextMenusCopyThePageAndPinThePixel) {
   PickMenuEntry(QStringLiteral("复制为命令"));
   emit tabs->customContextMenuRequested(tabs->tabRect(1).center());
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
-            *RebuildCommand(*form.RecordOfPage(Page(1)), "out.bmp"));
+            *RebuildCommand(*form.RecordOfPage(Page(1)), "equalize.bmp"));
 
   Pages()->setCurrentIndex(1);
   PickMenuEntry(QStringLiteral("检查此像素"));
@@ -300,7 +300,7 @@ TEST_F(ExplainWindowsTest, ContextMenusCopyThePageAndPinThePixel) {
   QApplication::clipboard()->clear();
   Key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
-            *RebuildCommand(*form.RecordOfPage(Page(1)), "out.bmp"));
+            *RebuildCommand(*form.RecordOfPage(Page(1)), "equalize.bmp"));
   Pages()->setCurrentIndex(0);
   dialogs.ExpectMessage(QStringLiteral("源图就是读入的文件，没有可复制的步骤"));
   Key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
@@ -380,8 +380,11 @@ TEST_F(ExplainWindowsTest, EveryCopiedCommandRebuildsItsPage) {
     shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QString::fromStdString(c.Command)});
     ASSERT_TRUE(shell.waitForFinished(60000));
     ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
-    EXPECT_EQ(LoadPicture(QDir(work.path()).filePath(QStringLiteral("out.bmp")).toStdString()),
-              c.Picture);
+    // Named after the page, as the window saves it.
+    const QStringList written = QDir(work.path()).entryList(QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(written[0].endsWith(QStringLiteral(".bmp")));
+    EXPECT_EQ(LoadPicture(QDir(work.path()).filePath(written[0]).toStdString()), c.Picture);
   }
 }
 
