@@ -78,9 +78,22 @@ protected:
     const double zoom = double(width()) / picture.Width();
     if (zoom >= FirstGridZoom) PaintGrid(part, exposed);
     if (zoom >= FirstValueZoom) PaintValues(part, exposed);
+    PaintMarks(part, exposed);
     QPainter(this).drawImage(exposed.topLeft(), part);
   }
 
+public:
+  // The four lines of a mark's frame: one widget pixel wide, just outside its pixels.
+  std::array<QRect, 4> FrameLines(QRect mark) const {
+    const QRect frame(ScaledRect(mark.topLeft()).topLeft() - QPoint(1, 1),
+                      ScaledRect(mark.bottomRight()).bottomRight() + QPoint(1, 1));
+    return {QRect(frame.topLeft(), QSize(frame.width(), 1)),
+            QRect(frame.bottomLeft(), QSize(frame.width(), 1)),
+            QRect(frame.topLeft(), QSize(1, frame.height())),
+            QRect(frame.topRight(), QSize(1, frame.height()))};
+  }
+
+protected:
   bool event(QEvent* event) override {
     if (event->type() == QEvent::ToolTip && FView->PageView()) {
       ShowPixelTip(static_cast<QHelpEvent*>(event));
@@ -179,6 +192,27 @@ private:
                  QRect(box.left(), box.top() + (box.height() - 3 * third) / 2 + channel * third,
                        box.width(), third));
       }
+  }
+
+  // Each mark's frame in black or white, whichever stands out on the picture pixels it lies on
+  // and in.
+  void PaintMarks(QImage& part, QRect exposed) const {
+    const TBitmap& picture = FView->Shown();
+    QPainter painter(&part);
+    painter.translate(-exposed.topLeft());
+    for (const QRect& mark : FView->Marks()) {
+      const QRect under =
+          mark.adjusted(-1, -1, 1, 1) & QRect(0, 0, picture.Width(), picture.Height());
+      if (under.isEmpty()) continue;
+      std::array<std::int64_t, 3> sum{};
+      for (int y = under.top(); y <= under.bottom(); ++y)
+        for (int x = under.left(); x <= under.right(); ++x)
+          for (int c = 0; c < 3; ++c) sum[c] += picture.ScanLine(y)[3 * x + c];
+      const std::int64_t count = std::int64_t(under.width()) * under.height();
+      const QColor colour =
+          TextColourOn(int(sum[2] / count), int(sum[1] / count), int(sum[0] / count));
+      for (const QRect& line : FrameLines(mark)) painter.fillRect(line, colour);
+    }
   }
 
   // Position, red, green, blue and GrayLevel, one a line; the zoom factor when not 1:1.
@@ -351,15 +385,27 @@ void TImageView::ShowFromStart() {
   emit FRegion->Changed(nullptr);
 }
 
+void TImageView::SetMarks(std::vector<QRect> marks) {
+  std::vector<QRect> before = std::exchange(FRegion->Marks, std::move(marks));
+  emit FRegion->MarksChanged(before);
+}
+
 void TImageView::ShareRegionWith(const TImageView& other) { JoinRegion(other.FRegion); }
 
 void TImageView::JoinRegion(std::shared_ptr<TViewRegion> region) {
-  disconnect(FRegionConnection);
+  if (FRegion) FRegion->disconnect(this);
   FRegion = std::move(region);
-  FRegionConnection =
-      connect(FRegion.get(), &TViewRegion::Changed, this, [this](const QObject* by) {
-        if (by != this) ApplyRegion();
-      });
+  connect(FRegion.get(), &TViewRegion::Changed, this, [this](const QObject* by) {
+    if (by != this) ApplyRegion();
+  });
+  // Only the frames' lines are painted again, the old and the new.
+  connect(FRegion.get(), &TViewRegion::MarksChanged, this,
+          [this](const std::vector<QRect>& before) {
+            const auto* canvas = static_cast<const TPictureCanvas*>(widget());
+            for (const std::vector<QRect>* marks : {&before, &std::as_const(FRegion->Marks)})
+              for (const QRect& mark : *marks)
+                for (const QRect& line : canvas->FrameLines(mark)) widget()->update(line);
+          });
   ApplyRegion();
 }
 

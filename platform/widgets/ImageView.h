@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <QPointF>
+#include <QRect>
 #include <QScrollArea>
 
 #include "imaging/Bitmap.h"
@@ -24,7 +25,8 @@ class QLabel;
 class QWheelEvent;
 class QTimer;
 
-// The zoom and the picture point at the middle of every view that shares it.
+// The zoom and the picture point at the middle of every view that shares it, and the pixels
+// they all frame.
 class TViewRegion : public QObject {
   Q_OBJECT
 public:
@@ -33,10 +35,14 @@ public:
   // continuous) at the middle of the views.
   bool Centred = true;
   QPointF Centre;
+  // Rectangles of picture pixels, each framed just outside its edge.
+  std::vector<QRect> Marks;
 
 signals:
   // The region moved; `by` is the view that moved it and already shows it, if any.
   void Changed(const QObject* by);
+  // Marks changed from `before`.
+  void MarksChanged(const std::vector<QRect>& before);
 };
 
 class TImageView : public QScrollArea {
@@ -75,6 +81,10 @@ public:
   void ZoomToFit();
   // Back to the start: 1:1, centred.
   void ShowFromStart();
+  // Frames `marks` (rectangles of picture pixels) in every view of the region, in black or
+  // white, whichever reads on the pixels under the frame; none for an empty list.
+  void SetMarks(std::vector<QRect> marks);
+  const std::vector<QRect>& Marks() const { return FRegion->Marks; }
   // From now on this view shows the region `other` shows.
   void ShareRegionWith(const TImageView& other);
 
@@ -126,7 +136,6 @@ private:
   QString FNote;
   QString FCaption;
   std::shared_ptr<TViewRegion> FRegion;
-  QMetaObject::Connection FRegionConnection;
   bool FPageView = false;
   bool FPlacing = false;             // scroll bar moves made by PlaceRegion are not the user's
   double FShownZoom = 1;             // the zoom the canvas has

@@ -116,6 +116,16 @@ void TInspectorWindow::keyPressEvent(QKeyEvent* event) {
   Guarded([this] { Refresh(); });
 }
 
+void TInspectorWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!FTrail.empty()) emit PixelShown(ShownPage(), FPixel);
+}
+
+void TInspectorWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  emit PixelShown(nullptr, QPoint());
+}
+
 void TInspectorWindow::Refresh() {
   FFollow->setEnabled(FPinned);
   if (FTrail.empty()) return;
@@ -135,4 +145,5 @@ void TInspectorWindow::Refresh() {
   FText->setPlainText(QString::fromStdString(
       FInspection.Text(ShownPage(), FPixel.x(), FPixel.y(),
                        channel == 0 ? std::nullopt : std::optional<int>(channel - 1))));
+  emit PixelShown(ShownPage(), FPixel);
 }

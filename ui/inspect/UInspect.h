@@ -39,8 +39,14 @@ public:
   // Back toward the page followed or pinned.
   void StepForward();
 
+signals:
+  // The window shows `pixel` of `page`; a null page when it is hidden.
+  void PixelShown(std::shared_ptr<const TPageRecord> page, QPoint pixel);
+
 protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
 private:
   void Show(std::shared_ptr<const TPageRecord> page, const QString& caption, QPoint pixel);

@@ -1,6 +1,8 @@
 #include "ui/main/ExplainController.h"
 
 #include <functional>
+#include <variant>
+#include <vector>
 
 #include <QEvent>
 #include <QMenu>
@@ -42,7 +44,7 @@ private:
 }  // namespace
 
 TExplainController::TExplainController(TForm1& form, QTabWidget* pages, TImageView* histogramPlot)
-    : QObject(&form), FForm(form) {
+    : QObject(&form), FForm(form), FPages(pages) {
   auto* source = static_cast<TTabSheet*>(pages->widget(0));
   ExplainPageView(source, form.ImageOfPage(source));
   new TDoubleClickWatcher(histogramPlot->widget(), [this] { ShowHistogramWindow(); });
@@ -107,10 +109,33 @@ void TExplainController::ShowPageMenu(TTabSheet* page, const QPoint& globalPos,
 }
 
 TInspectorWindow* TExplainController::ShowInspector() {
-  if (!FInspector) FInspector = new TInspectorWindow(&FForm);
+  if (!FInspector) {
+    FInspector = new TInspectorWindow(&FForm);
+    connect(FInspector, &TInspectorWindow::PixelShown, this, &TExplainController::MarkInspected);
+  }
   FInspector->show();
   FInspector->raise();
   return FInspector;
+}
+
+void TExplainController::MarkInspected(const std::shared_ptr<const TPageRecord>& page,
+                                       QPoint pixel) {
+  std::vector<QRect> marks;
+  if (page) {
+    marks.push_back(QRect(pixel, QSize(1, 1)));
+    // A pixel of the border band is copied: the template reads only inside the band.
+    const TBitmap& picture = *page->Picture;
+    if (const auto* filter = page->Step ? std::get_if<TFilterStep>(&*page->Step) : nullptr) {
+      const int reach = filter->Matrix.Size() / 2;
+      const QRect block(pixel - QPoint(reach, reach), QSize(2 * reach + 1, 2 * reach + 1));
+      if (QRect(0, 0, picture.Width(), picture.Height()).contains(block)) marks.push_back(block);
+    }
+    for (int i = 0; i < FPages->count(); ++i) {
+      auto* tab = static_cast<TTabSheet*>(FPages->widget(i));
+      if (FForm.RecordOfPage(tab) == page) FPages->setCurrentWidget(tab);
+    }
+  }
+  FForm.ImageOfPage(static_cast<TTabSheet*>(FPages->widget(0)))->SetMarks(std::move(marks));
 }
 
 THistogramWindow* TExplainController::ShowHistogramWindow() {

@@ -5,6 +5,7 @@
 // shown and owned by the window.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QObject>
@@ -15,6 +16,7 @@ class TForm1;
 class THistogramWindow;
 class TImageView;
 class TInspectorWindow;
+struct TPageRecord;
 class TTabSheet;
 
 class TExplainController : public QObject {
@@ -34,10 +36,14 @@ private:
   // The mouse over the page's picture feeds the inspector; its context menu.
   void ExplainPageView(TTabSheet* page, TImageView* view);
   void ShowPageMenu(TTabSheet* page, const QPoint& globalPos, std::optional<QPoint> pixel);
+  // Every page's view frames the pixel the inspector shows and, on a filtered page, the block
+  // the template reads; a page of the window that the inspector walked back to becomes active.
+  void MarkInspected(const std::shared_ptr<const TPageRecord>& page, QPoint pixel);
   // The histogram window follows the active page.
   void HistogramWindowFollow();
 
   TForm1& FForm;
+  QTabWidget* FPages;
   TInspectorWindow* FInspector = nullptr;
   THistogramWindow* FHistogramWindow = nullptr;
 };

@@ -167,6 +167,7 @@ TEST_F(ExplainWindowsTest, AClickPinsThePixelArrowsNudgeItAndStepsWalkBackToTheS
   auto* back = Find<QPushButton>("InspectorBack");
   QTest::mouseClick(back, Qt::LeftButton);
   EXPECT_EQ(inspector->ShownPage(), form.RecordOfPage(Page(1)));
+  EXPECT_EQ(Pages()->currentIndex(), 1);  // the page walked back to comes to the front
   EXPECT_TRUE(inspector->Text().contains(QStringLiteral("直方图均衡")));
   EXPECT_TRUE(inspector->Text().contains(ResultLine(PictureOf(1), {6, 7})));
   QTest::mouseClick(back, Qt::LeftButton);
@@ -177,6 +178,7 @@ TEST_F(ExplainWindowsTest, AClickPinsThePixelArrowsNudgeItAndStepsWalkBackToTheS
   EXPECT_EQ(inspector->ShownPage(), form.RecordOfPage(Page(1)));
 
   QTest::mouseClick(Find<QPushButton>("InspectorFollow"), Qt::LeftButton);
+  Pages()->setCurrentIndex(2);
   Hover(2, QPoint(10, 9));
   EXPECT_FALSE(inspector->Pinned());
   EXPECT_EQ(inspector->Pixel(), QPoint(10, 9));
@@ -191,6 +193,74 @@ TEST_F(ExplainWindowsTest, AGrayPageWalksBackToTheSourceItRead) {
   QTest::mouseClick(Canvas(2), Qt::LeftButton, {}, QPoint(1, 2));
   QTest::mouseClick(Find<QPushButton>("InspectorBack"), Qt::LeftButton);
   EXPECT_EQ(inspector->ShownPage(), form.RecordOfPage(Page(0)));
+}
+
+// Dark on the left, light on the right: the frame is white on the one and black on the other.
+TBitmap HalfDark(int width, int height) {
+  TBitmap picture(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) picture.ScanLine(y)[3 * x + c] = x < width / 2 ? 20 : 230;
+  return picture;
+}
+
+// The colour of the frame drawn just outside `pixels` (picture pixels) at whole zoom `zoom`, or
+// none if the four lines are not all of one colour.
+std::optional<QColor> FrameColour(TImageView* view, QRect pixels, int zoom) {
+  const QImage painted = view->widget()->grab().toImage();
+  const QRect frame(pixels.topLeft() * zoom - QPoint(1, 1),
+                    (pixels.bottomRight() + QPoint(1, 1)) * zoom);
+  const QColor colour = painted.pixelColor(frame.topLeft());
+  for (int x = frame.left(); x <= frame.right(); ++x)
+    for (int y : {frame.top(), frame.bottom()})
+      if (painted.pixelColor(x, y) != colour) return std::nullopt;
+  for (int y = frame.top(); y <= frame.bottom(); ++y)
+    for (int x : {frame.left(), frame.right()})
+      if (painted.pixelColor(x, y) != colour) return std::nullopt;
+  return colour;
+}
+
+TEST_F(ExplainWindowsTest, EveryPageFramesTheInspectedPixelAndTheBlockItsTemplateReads) {
+  SetSource(HalfDark(40, 30));
+  Filter("平滑", *PresetMatrix(PresetTypeSmooth, 3));
+  for (int i = 0; i < 2; ++i) Key(Qt::Key_Plus, Qt::ControlModifier);  // 3x
+  TInspectorWindow* inspector = Inspector();
+  const int zoom = 3;
+  const QRect pixel(5, 8, 1, 1);
+  const QRect block(4, 7, 3, 3);
+  Hover(1, QPoint(5, 8) * zoom + QPoint(1, 1));
+  ASSERT_EQ(inspector->Pixel(), QPoint(5, 8));
+  EXPECT_EQ(ViewOf(1)->Marks(), (std::vector<QRect>{pixel, block}));
+  EXPECT_EQ(FrameColour(ViewOf(1), pixel, zoom), QColor(Qt::white));
+  EXPECT_EQ(FrameColour(ViewOf(1), block, zoom), QColor(Qt::white));
+  // The pixel itself is not painted over.
+  EXPECT_EQ(ViewOf(1)->widget()->grab().toImage().pixelColor(QPoint(5, 8) * zoom + QPoint(1, 1)),
+            QColor(20, 20, 20));
+
+  // Pinned and nudged by the arrows onto the light half: every page, under the held backslash
+  // too, frames it in black.
+  QTest::mouseClick(Canvas(1), Qt::LeftButton, {}, QPoint(28, 8) * zoom);
+  QTest::keyClick(inspector, Qt::Key_Right);
+  const QRect nudged(29, 8, 1, 1);
+  for (int page : {0, 1}) {
+    Pages()->setCurrentIndex(page);
+    QApplication::processEvents();
+    EXPECT_EQ(FrameColour(ViewOf(page), nudged, zoom), QColor(Qt::black)) << page;
+  }
+  QTest::keyPress(&form, Qt::Key_Backslash);
+  EXPECT_EQ(FrameColour(ViewOf(1), nudged, zoom), QColor(Qt::black));
+  QTest::keyRelease(&form, Qt::Key_Backslash);
+
+  // Walked back to the source, which has no template: the pixel alone, on the page named.
+  QTest::mouseClick(Find<QPushButton>("InspectorBack"), Qt::LeftButton);
+  EXPECT_EQ(Pages()->currentIndex(), 0);
+  EXPECT_EQ(ViewOf(0)->Marks(), std::vector<QRect>{nudged});
+  // A pixel of the border band is a copy: no block.
+  QTest::mouseClick(Find<QPushButton>("InspectorForward"), Qt::LeftButton);
+  QTest::mouseClick(Canvas(1), Qt::LeftButton, {}, QPoint(0, 3) * zoom);
+  EXPECT_EQ(ViewOf(1)->Marks(), (std::vector<QRect>{QRect(0, 3, 1, 1)}));
+  inspector->close();
+  EXPECT_TRUE(ViewOf(1)->Marks().empty());
 }
 
 // The histogram window's figures and curves, from the imaging code, for the page shown.
