@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "imaging/RowBands.h"
+#include "imaging/ShellEscape.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ std::string RunJob(const TJob& job, const std::vector<TStep>& steps) {
       SavePicture(picture, job.Out, job.Encoding);
     return {};
   } catch (const std::bad_alloc&) {
-    return "not enough memory for \"" + job.In + "\"";
+    return "not enough memory for " + ShellEscaped(job.In);
   } catch (const std::exception& error) {
     return error.what();
   }

@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "imaging/RowBands.h"
+#include "imaging/ShellEscape.h"
 
 namespace {
 
@@ -46,6 +47,15 @@ const char* const StepsHelp =
     "\nA STEP is one of: gray, equalize, stretch:R1,S1,R2,S2, filter:TYPE:SIZE\n"
     "(a preset), filter:TYPE:ROW/ROW/... (a typed template, elements separated by\n"
     "commas: filter:blur:0,-1,0/-1,5,-1/0,-1,0), and histogram as the last step.\n";
+
+// GNU's form, which help2man reads: name, package and version, then copyright and licence.
+const char* const VersionText =
+    "dipdesk-cli (dipdesk) " DIPDESK_VERSION
+    "\n"
+    "Copyright (C) 2026 the dipdesk developers\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.";
 
 const char* const ExitHelp =
     "\nExit status: 0 done; 1 a file could not be read or written, or the template\n"
@@ -92,33 +102,37 @@ int ParseInt(std::string_view text) {
   int value = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (error == std::errc::result_out_of_range)
-    throw EUsageError("\"" + std::string(text) + "\" is outside the 32-bit integer range");
+    throw EUsageError(ShellEscaped(text) + " is outside the 32-bit integer range");
   if (error != std::errc() || end != digits.data() + digits.size())
-    throw EUsageError("\"" + std::string(text) + "\" is not an integer");
+    throw EUsageError(ShellEscaped(text) + " is not an integer");
   return value;
 }
 
-const CLI::Validator GrayLevelValidator(
-    [](const std::string& text) -> std::string {
-      try {
-        if (const int level = ParseInt(text); level >= 0 && level <= 255) return {};
-      } catch (const EUsageError&) {
-      }
-      return "\"" + text + "\" is not a grey level 0..255";
-    },
-    "0..255");
+// An integer from `least` to `most`; CLI11's own range check would show the text unquoted.
+CLI::Validator IntegerIn(int least, int most, const std::string& what) {
+  const std::string range = std::to_string(least) + ".." + std::to_string(most);
+  return CLI::Validator(
+      [=](const std::string& text) -> std::string {
+        try {
+          if (const int value = ParseInt(text); value >= least && value <= most) return {};
+        } catch (const EUsageError&) {
+        }
+        return ShellEscaped(text) + " is not " + what + " " + range;
+      },
+      range);
+}
 
 const CLI::Validator FilterTypeWord(
     [](const std::string& text) -> std::string {
       if (text == "blur" || text == "smooth" || text == "median") return {};
-      return "unknown filter \"" + text + "\" (blur, smooth or median)";
+      return "unknown filter " + ShellEscaped(text) + " (blur, smooth or median)";
     },
     "blur|smooth|median");
 
 const CLI::Validator PictureFormatName(
     [](const std::string& text) -> std::string {
       if (PictureFormatOfName(text)) return {};
-      return "\"" + text + "\" is not bmp, png, tif, tiff, webp, ppm, jpg or jpeg";
+      return ShellEscaped(text) + " is not bmp, png, tif, tiff, webp, ppm, jpg or jpeg";
     },
     "");
 
@@ -140,11 +154,11 @@ CLI::App* AddCommand(CLI::App& app, const TCommandText& text, TOptions& options)
       ->check(PictureFormatName);
   command->add_option("--quality", options.Quality, "JPEG quality 0..100")
       ->type_name("Q")
-      ->check(CLI::Range(0, 100))
+      ->check(IntegerIn(0, 100, "a JPEG quality"))
       ->capture_default_str();
   command->add_option("-j,--jobs", options.Jobs, "pictures at once with -o (default: the cores)")
       ->type_name("N")
-      ->check(CLI::Range(1, 1 << 16));
+      ->check(IntegerIn(1, 1 << 16, "a number of pictures"));
   command->add_flag("-q,--quiet", options.Quiet, "no progress bar");
   command->footer(std::string(FilesHelp) + (text.Name == "run" ? StepsHelp : ""));
   return command;
@@ -224,8 +238,8 @@ TPictureEncoding EncodingOf(const std::string& out, const TOptions& options) {
                                                      ? PictureFormatOfName(out.substr(dot + 1))
                                                      : std::nullopt;
     if (!format)
-      throw EUsageError("\"" + out +
-                        "\" does not end in .bmp, .png, .tif, .tiff, .webp, .ppm, .jpg or .jpeg "
+      throw EUsageError(ShellEscaped(out) +
+                        " does not end in .bmp, .png, .tif, .tiff, .webp, .ppm, .jpg or .jpeg "
                         "(--format FMT chooses the format)");
     encoding.Format = *format;
   }
@@ -247,7 +261,7 @@ std::vector<TJob> JobsOf(const std::vector<std::string>& files, const TOptions& 
     if (!out.ends_with('/')) out += '/';
     out += OutputName(in, options.Format);
     if (!outs.insert(out).second)
-      throw EUsageError("two inputs would both be written to \"" + out + "\"");
+      throw EUsageError("two inputs would both be written to " + ShellEscaped(out));
     jobs.push_back({in, out, EncodingOf(out, options)});
   }
   return jobs;
@@ -275,8 +289,7 @@ TMatrix<int> ParseMatrix(std::string_view text) {
   const int n = int(rows.size());
   for (const auto& row : rows)
     if (int(row.size()) != n || (n != 3 && n != 5 && n != 7))
-      throw EUsageError("the matrix \"" + std::string(text) +
-                        "\" is not square and 3, 5 or 7 wide");
+      throw EUsageError("the matrix " + ShellEscaped(text) + " is not square and 3, 5 or 7 wide");
   TMatrix<int> matrix(n);
   for (int r = 0; r < n; ++r)
     for (int c = 0; c < n; ++c) matrix.SetAt(r, c, rows[r][c]);
@@ -286,7 +299,9 @@ TMatrix<int> ParseMatrix(std::string_view text) {
 TCommand ParseCommand(const std::vector<std::string>& args) {
   CLI::App app("dipdesk-cli runs the operations of dipdesk on picture files.", Program);
   app.formatter(std::make_shared<TUsageFormatter>());
-  app.set_version_flag("--version", std::string(Program) + " " DIPDESK_VERSION);
+  app.set_version_flag("--version", VersionText);
+  // Unknown options are said by us, quoted as every argument in a message is.
+  app.allow_extras();
   app.require_subcommand(1);
   app.footer(std::string(FilesHelp) + StepsHelp + ExitHelp);
 
@@ -303,7 +318,7 @@ TCommand ParseCommand(const std::vector<std::string>& args) {
             ->add_option(std::string(k % 2 ? "S" : "R") + char('1' + k / 2), levels[k],
                          k % 2 ? "a grey level out, 0..255" : "a grey level in, 0..255")
             ->required()
-            ->check(GrayLevelValidator);
+            ->check(IntegerIn(0, 255, "a grey level"));
     if (text.Name == "filter") {
       command->add_option("TYPE", filterType, "blur, smooth or median")
           ->required()
@@ -323,7 +338,7 @@ TCommand ParseCommand(const std::vector<std::string>& args) {
   if (!args[0].starts_with('-') &&
       std::none_of(std::begin(Commands), std::end(Commands),
                    [&](const TCommandText& command) { return command.Name == args[0]; }))
-    throw EUsageError("unknown operation \"" + args[0] + "\"", UsageOf(""));
+    throw EUsageError("unknown operation " + ShellEscaped(args[0]), UsageOf(""));
 
   // "--" ends the options: what follows it are files, or with run -o DIR the steps. CLI11
   // would hand them back to the command's parent once FILES has one, so they bypass CLI11.
@@ -339,6 +354,15 @@ TCommand ParseCommand(const std::vector<std::string>& args) {
   } catch (const CLI::ParseError& error) {
     const std::vector<CLI::App*> chosen = app.get_subcommands();
     throw EUsageError(error.what(), UsageOf(chosen.empty() ? "" : chosen[0]->get_name()));
+  }
+  if (const std::vector<std::string> extras = app.remaining(true); !extras.empty()) {
+    std::string message = extras.size() == 1 ? "The following argument was not expected:"
+                                             : "The following arguments were not expected:";
+    for (const std::string& extra : extras) {
+      message += ' ';
+      message += ShellEscaped(extra);
+    }
+    throw EUsageError(message, UsageOf(app.get_subcommands()[0]->get_name()));
   }
 
   const std::string name = app.get_subcommands()[0]->get_name();

@@ -14,6 +14,7 @@
 
 #include "app/Batch.h"
 #include "app/CliArgs.h"
+#include "imaging/ShellEscape.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);  // the names' bytes as given
@@ -33,8 +34,8 @@ int main(int argc, char** argv) {
     std::error_code error;
     std::filesystem::create_directories(command.OutputFolder, error);
     if (error) {
-      std::cerr << "dipdesk-cli: Cannot make the folder \"" << command.OutputFolder
-                << "\": " << error.message() << "\n";
+      std::cerr << "dipdesk-cli: Cannot make the folder " << ShellEscaped(command.OutputFolder)
+                << ": " << error.message() << "\n";
       return 1;
     }
   }

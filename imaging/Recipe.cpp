@@ -10,6 +10,7 @@
 #include "imaging/Histogram.h"
 #include "imaging/Median.h"
 #include "imaging/Presets.h"
+#include "imaging/ShellEscape.h"
 #include "imaging/Stretch.h"
 
 namespace {
@@ -32,14 +33,13 @@ const TFilterName& NameOf(TFilterType type) {
 }
 
 [[noreturn]] void Refuse(std::string_view word, const std::string& why) {
-  throw std::invalid_argument("step \"" + std::string(word) + "\": " + why);
+  throw std::invalid_argument("step " + ShellEscaped(word) + ": " + why);
 }
 
-// "\"text\" is not what", built by appends: gcc 12 warns falsely on chained operator+.
+// "'text' is not what", built by appends: gcc 12 warns falsely on chained operator+.
 std::string IsNot(std::string_view text, std::string_view what) {
-  std::string message = "\"";
-  message += text;
-  message += "\" is not ";
+  std::string message = ShellEscaped(text);
+  message += " is not ";
   message += what;
   return message;
 }

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "imaging/ShellEscape.h"
 #include "platform/files/FileNames.h"
 
 namespace {
@@ -98,10 +99,8 @@ QString Filled(QString text, TFileFault fault, const QList<qint64>& details, boo
 std::string EnglishLine(TFileAction action, const std::string& path, TFileFault fault,
                         const QList<qint64>& details) {
   const TFaultText& text = FaultTexts[int(fault)];
-  return QStringLiteral("Cannot %1 \"%2\": %3")
-      .arg(action == TFileAction::Open ? QLatin1String("open") : QLatin1String("save"),
-           ShownFileName(path), Filled(QString::fromUtf8(text.English), fault, details, false))
-      .toStdString();
+  return (action == TFileAction::Open ? "Cannot open " : "Cannot save ") + ShellEscaped(path) +
+         ": " + Filled(QString::fromUtf8(text.English), fault, details, false).toStdString();
 }
 
 }  // namespace

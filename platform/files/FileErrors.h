@@ -42,7 +42,8 @@ constexpr double DecodeLimitBytes = 1024.0 * 1024 * 1024;
 constexpr int JpegScanLimit = 100;
 
 // A picture file that cannot be read or written. what() is one line in English, in UTF-8, that
-// names the file and says what is wrong; Chinese() says the same for the window.
+// names the file (quoted by ShellEscaped) and says what is wrong; Chinese() says the same for
+// the window.
 class EPictureError : public std::runtime_error {
 public:
   // `path` is the file name's bytes as the file system has them. `details` fill the fault's

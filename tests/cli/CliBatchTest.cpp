@@ -144,7 +144,7 @@ TEST_F(CliBatchTest, WorksInAPipe) {
 
   const TRun empty = RunShell("\"$CLI\" gray - '" + Path("none.bmp") + "' < /dev/null");
   EXPECT_EQ(empty.ExitCode, 1);
-  EXPECT_EQ(empty.Err, "dipdesk-cli: Cannot open \"-\": the file is empty\n");
+  EXPECT_EQ(empty.Err, "dipdesk-cli: Cannot open '-': the file is empty\n");
 }
 
 // Each chain as run's step words and as the commands that make it one step at a time.
@@ -217,8 +217,8 @@ TEST_F(CliBatchTest, ManyInputsGoOnPastABadFile) {
     const TRun run = RunCli(args);
     EXPECT_EQ(run.ExitCode, 1);
     // One line for the bad file, and no progress bar when stderr is not a terminal.
-    EXPECT_EQ(run.Err, "dipdesk-cli: Cannot open \"" + bad +
-                           "\": not a picture file in a format this program reads\n");
+    EXPECT_EQ(run.Err, "dipdesk-cli: Cannot open '" + bad +
+                           "': not a picture file in a format this program reads\n");
     const std::map<std::string, TBytes> files = Contents(k.Args[2]);
     ASSERT_EQ(files.size(), k.Written.size());
     for (const auto& [name, picture] : k.Written)

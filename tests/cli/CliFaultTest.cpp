@@ -53,7 +53,7 @@ TEST_P(CliFaultTest, ExitsWithOneAndLeavesTheTargetUntouched) {
       const TResult run =
           Cli({QStringLiteral("gray"), Q(in), Q(out)}, TFaultFolder::ChildWithoutRootPowers);
       EXPECT_EQ(run.ExitCode, 1);
-      const std::string start = "dipdesk-cli: Cannot save \"" + out + "\": ";
+      const std::string start = "dipdesk-cli: Cannot save '" + out + "': ";
       EXPECT_EQ(run.Err.substr(0, start.size()), start);
       EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
       EXPECT_EQ(folder.ExistingContents(), old);

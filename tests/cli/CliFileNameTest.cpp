@@ -1,5 +1,5 @@
 // dipdesk-cli with file names that are not UTF-8 (GBK, as files from older systems have them):
-// read and written under their own bytes.
+// read and written under their own bytes; awkward names shown quoted, one line each.
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -26,6 +26,22 @@ TEST(CliFileNames, NamesThatAreNotUtf8AreTheirOwnBytes) {
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(LoadPicture(folder + "\xc4\xe3.bmp"), MakeGrayBitmap(picture));
   EXPECT_EQ(LoadPicture(folder + "\xc4\xe4.bmp"), EqualizeBitmap(picture));
+}
+
+// Each failure is one line, the name as `ls --quoting-style=shell-escape-always` shows it, so
+// a newline in a name cannot make two lines and what is shown can be pasted back into bash.
+TEST(CliFileNames, MessagesQuoteAwkwardNamesOnOneLine) {
+  QTemporaryDir dir;
+  const TRun run = RunShell("cd '" + dir.path().toStdString() +
+                            "' && $CLI gray -j 1 -o out -- 'a b.bmp' \"it's.bmp\""
+                            " \"$(printf '\\377.bmp')\" -x.bmp \"$(printf 'a\\nb.bmp')\"");
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err,
+            "dipdesk-cli: Cannot open 'a b.bmp': no such file\n"
+            "dipdesk-cli: Cannot open \"it's.bmp\": no such file\n"
+            "dipdesk-cli: Cannot open ''$'\\377''.bmp': no such file\n"
+            "dipdesk-cli: Cannot open '-x.bmp': no such file\n"
+            "dipdesk-cli: Cannot open 'a'$'\\n''b.bmp': no such file\n");
 }
 
 }  // namespace

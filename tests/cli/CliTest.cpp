@@ -76,66 +76,72 @@ TEST_F(CliTest, PrintsHelpAndVersion) {
   EXPECT_EQ(FilesIn(FDir), (QStringList{QStringLiteral("in.bmp"), QStringLiteral("in.png")}));
   const TRun version = RunCli({QStringLiteral("--version")});
   EXPECT_EQ(version.ExitCode, 0);
-  EXPECT_EQ(version.Out, "dipdesk-cli " DIPDESK_VERSION "\n");
+  // GNU's form: program (package) version, then the copyright and the licence.
+  EXPECT_EQ(version.Out.substr(0, version.Out.find("Copyright")),
+            "dipdesk-cli (dipdesk) " DIPDESK_VERSION "\n");
+  EXPECT_NE(version.Out.find("\nCopyright (C) 2026 the dipdesk developers\nLicense MIT: "),
+            std::string::npos)
+      << version.Out;
 }
 
 TEST_F(CliTest, RefusesBadArgumentsWithUsageBeforeTouchingAFile) {
   const std::string folder = Path("new");
   const std::string outXyz = Path("out.xyz"), outBare = Path("out");
   const std::string noFormat =
-      "\" does not end in .bmp, .png, .tif, .tiff, .webp, .ppm, .jpg or .jpeg (--format FMT chooses the format)";
+      "' does not end in .bmp, .png, .tif, .tiff, .webp, .ppm, .jpg or .jpeg (--format FMT chooses the format)";
   const struct {
     std::vector<std::string> Args;
     std::string Message;
   } cases[] = {
       {{}, "no operation given"},
-      {{"blurr", In, Out}, "unknown operation \"blurr\""},
+      {{"blurr", In, Out}, "unknown operation 'blurr'"},
       {{"gray", In}, "give IN and OUT, or -o DIR and the inputs"},
       {{"equalize", In, Out, "more"}, "give IN and OUT, or -o DIR and the inputs"},
-      {{"gray", "--frobnicate", In, Out}, "The following argument was not expected: --frobnicate"},
-      {{"stretch", "0", "0", "255", In, Out}, "S2: \"" + In + "\" is not a grey level 0..255"},
-      {{"stretch", "0", "0", "256", "255", In, Out}, "R2: \"256\" is not a grey level 0..255"},
-      {{"stretch", "-1", "0", "255", "255", In, Out}, "R1: \"-1\" is not a grey level 0..255"},
-      {{"stretch", "1x", "0", "255", "255", In, Out}, "R1: \"1x\" is not a grey level 0..255"},
-      {{"stretch", "", "0", "255", "255", In, Out}, "R1: \"\" is not a grey level 0..255"},
+      {{"gray", "--frobnicate", In, Out},
+       "The following argument was not expected: '--frobnicate'"},
+      {{"stretch", "0", "0", "255", In, Out}, "S2: '" + In + "' is not a grey level 0..255"},
+      {{"stretch", "0", "0", "256", "255", In, Out}, "R2: '256' is not a grey level 0..255"},
+      {{"stretch", "-1", "0", "255", "255", In, Out}, "R1: '-1' is not a grey level 0..255"},
+      {{"stretch", "1x", "0", "255", "255", In, Out}, "R1: '1x' is not a grey level 0..255"},
+      {{"stretch", "", "0", "255", "255", In, Out}, "R1: '' is not a grey level 0..255"},
       {{"filter", "sharpen", "3", In, Out},
-       "TYPE: unknown filter \"sharpen\" (blur, smooth or median)"},
+       "TYPE: unknown filter 'sharpen' (blur, smooth or median)"},
       {{"filter", "blur", "4", In, Out}, "the template size must be 3, 5 or 7"},
-      {{"filter", "blur", "three", In, Out}, "\"three\" is not an integer"},
-      {{"filter", "blur", "--matrix", In, Out}, "\"" + In + "\" is not an integer"},
+      {{"filter", "blur", "three", In, Out}, "'three' is not an integer"},
+      {{"filter", "blur", "--matrix", In, Out}, "'" + In + "' is not an integer"},
       {{"filter", "blur", "--matrix", "1 2; 3 4", In, Out},
-       "the matrix \"1 2; 3 4\" is not square and 3, 5 or 7 wide"},
+       "the matrix '1 2; 3 4' is not square and 3, 5 or 7 wide"},
       {{"filter", "median", "--matrix", "1 2 1; 2 4 2", In, Out},
-       "the matrix \"1 2 1; 2 4 2\" is not square and 3, 5 or 7 wide"},
+       "the matrix '1 2 1; 2 4 2' is not square and 3, 5 or 7 wide"},
       {{"filter", "smooth", "--matrix", "1 2 1; 2 4; 1 2 1", In, Out},
-       "the matrix \"1 2 1; 2 4; 1 2 1\" is not square and 3, 5 or 7 wide"},
-      {{"filter", "blur", "--matrix", "1 2 1; 2 x 2; 1 2 1", In, Out}, "\"x\" is not an integer"},
+       "the matrix '1 2 1; 2 4; 1 2 1' is not square and 3, 5 or 7 wide"},
+      {{"filter", "blur", "--matrix", "1 2 1; 2 x 2; 1 2 1", In, Out}, "'x' is not an integer"},
       {{"filter", "blur", "--matrix", "1 2 1; 2 2147483648 2; 1 2 1", In, Out},
-       "\"2147483648\" is outside the 32-bit integer range"},
+       "'2147483648' is outside the 32-bit integer range"},
       // The output's format, known before anything is read.
-      {{"gray", In, outXyz}, "\"" + outXyz + noFormat},
-      {{"gray", In, outBare}, "\"" + outBare + noFormat},
-      {{"gray", "-o", folder, In, Path("a.gif")}, "\"" + folder + "/a.gif" + noFormat},
+      {{"gray", In, outXyz}, "'" + outXyz + noFormat},
+      {{"gray", In, outBare}, "'" + outBare + noFormat},
+      {{"gray", "-o", folder, In, Path("a.gif")}, "'" + folder + "/a.gif" + noFormat},
       {{"gray", "--format", "gif", In, Out},
-       "--format: \"gif\" is not bmp, png, tif, tiff, webp, ppm, jpg or jpeg"},
+       "--format: 'gif' is not bmp, png, tif, tiff, webp, ppm, jpg or jpeg"},
       {{"gray", "--quality", "101", In, Path("out.jpg")},
-       "--quality: Value 101 not in range 0 to 100"},
+       "--quality: '101' is not a JPEG quality 0..100"},
       // Steps, all read before any file.
       {{"run", In, Out}, "run needs at least one step"},
       {{"run", In, Out, "grey"},
-       "step \"grey\": not gray, equalize, stretch:R1,S1,R2,S2, filter:TYPE:SIZE, "
+       "step 'grey': not gray, equalize, stretch:R1,S1,R2,S2, filter:TYPE:SIZE, "
        "filter:TYPE:ROW/ROW/... or histogram"},
       {{"run", In, Out, "gray", "stretch:1,2,3"},
-       "step \"stretch:1,2,3\": a stretch takes four grey levels R1,S1,R2,S2"},
+       "step 'stretch:1,2,3': a stretch takes four grey levels R1,S1,R2,S2"},
       {{"run", In, Out, "histogram", "gray"}, "histogram can only be the last step"},
       {{"run", "-o", folder, In, "gray"}, "with -o DIR, the steps follow --"},
       {{"run", "-o", folder, In, "--"}, "run needs at least one step"},
       // Several inputs.
       {{"gray", "-o", folder}, "-o DIR needs at least one input"},
       {{"gray", "-o", folder, In, In},
-       "two inputs would both be written to \"" + folder + "/in.bmp\""},
+       "two inputs would both be written to '" + folder + "/in.bmp'"},
       {{"gray", "-o", folder, "-"}, "- (standard input) has no file name for -o DIR"},
-      {{"gray", "-j", "0", "-o", folder, In}, "--jobs: Value 0 not in range 1 to 65536"},
+      {{"gray", "-j", "0", "-o", folder, In}, "--jobs: '0' is not a number of pictures 1..65536"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Message);
@@ -237,11 +243,11 @@ TEST_F(CliTest, ReportsAFileItCannotReadOrWriteInOneLine) {
   const struct {
     std::string In, Out, Message;
   } cases[] = {
-      {missing, Out, "Cannot open \"" + missing + "\": no such file"},
-      {notes, Out, "Cannot open \"" + notes + "\": the file is truncated"},
-      {fifo, Out, "Cannot open \"" + fifo + "\": not a regular file (a named pipe)"},
-      {In, inMissingFolder, "Cannot save \"" + inMissingFolder + "\": no such folder"},
-      {In, folder, "Cannot save \"" + folder + "\": it is a folder"},
+      {missing, Out, "Cannot open '" + missing + "': no such file"},
+      {notes, Out, "Cannot open '" + notes + "': the file is truncated"},
+      {fifo, Out, "Cannot open '" + fifo + "': not a regular file (a named pipe)"},
+      {In, inMissingFolder, "Cannot save '" + inMissingFolder + "': no such folder"},
+      {In, folder, "Cannot save '" + folder + "': it is a folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Message);
@@ -265,7 +271,7 @@ TEST_F(CliTest, AFailedWriteKeepsTheOldOutput) {
     std::signal(SIGXFSZ, SIG_IGN);
   });
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_EQ(run.Err, "dipdesk-cli: Cannot save \"" + Out + "\": file too large\n");
+  EXPECT_EQ(run.Err, "dipdesk-cli: Cannot save '" + Out + "': file too large\n");
   EXPECT_EQ(ReadFileBytes(Out), old);
   EXPECT_EQ(FilesIn(FDir), (QStringList{QStringLiteral("big.bmp"), QStringLiteral("in.bmp"),
                                         QStringLiteral("in.png"), QStringLiteral("out.bmp")}));

@@ -195,7 +195,7 @@ TEST(BmpRead, RefusesTruncatedDamagedAndUnsupportedFiles) {
     SCOPED_TRACE(c.Name);
     const std::string path = dir.filePath("bad.bmp").toStdString();
     WriteFileBytes(path, c.File);
-    EXPECT_EQ(LoadError(path), "Cannot open \"" + path + "\": " + c.Reason);
+    EXPECT_EQ(LoadError(path), "Cannot open '" + path + "': " + c.Reason);
   }
 }
 
@@ -204,8 +204,8 @@ TEST(BmpRead, RefusesAPictureBeyondTheDecodeLimitBySize) {
   QTemporaryDir dir;
   const std::string path = dir.filePath("huge.bmp").toStdString();
   WriteFileBytes(path, MakeBmp({.Width = 100000, .Height = -100000}));
-  EXPECT_EQ(LoadError(path), "Cannot open \"" + path +
-                                 "\": the picture is 100000 x 100000 pixels, 37.3 GiB to decode; "
+  EXPECT_EQ(LoadError(path), "Cannot open '" + path +
+                                 "': the picture is 100000 x 100000 pixels, 37.3 GiB to decode; "
                                  "the limit is 1 GiB");
 }
 

@@ -33,7 +33,7 @@ TEST(DecodeBounds, RefusesAPictureBeyondTheLimitWithItsSize) {
     SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
     // The headers alone, claiming the size, without any pixel data.
     WriteFileBytes(path, MakeBmp({.Width = c.Width, .Height = c.Height}));
-    EXPECT_EQ(LoadError(path), "Cannot open \"" + path + "\": " + c.Reason);
+    EXPECT_EQ(LoadError(path), "Cannot open '" + path + "': " + c.Reason);
   }
 }
 
@@ -71,7 +71,7 @@ TEST(DecodeBounds, RefusesBombsFromTheirHeaders) {
     SCOPED_TRACE(c.Name);
     const std::string path = dir.filePath(QString::fromLatin1(c.Name)).toStdString();
     WriteFileBytes(path, c.File);
-    EXPECT_EQ(LoadError(path), "Cannot open \"" + path + "\": " + c.Reason);
+    EXPECT_EQ(LoadError(path), "Cannot open '" + path + "': " + c.Reason);
   }
 }
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 // A named pipe with no writer blocks a plain open() for ever: the load must not open it. Should
 // it block all the same, the test opens the writing end to free it, and fails.

@@ -22,7 +22,7 @@ std::string PathIn(const QTemporaryDir& dir, const char* name) {
   return dir.filePath(QString::fromUtf8(name)).toStdString();
 }
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 std::uint32_t Le32At(const TBytes& bytes, std::size_t at) {
   return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | std::uint32_t(bytes[at + 3]) << 24;
@@ -258,7 +258,7 @@ TEST(PictureFile, ReadsAndWritesANameThatIsNotUtf8UnderItsOwnBytes) {
   EXPECT_EQ(LoadPicture(hello), first);
   EXPECT_EQ(LoadPicture(bad), second);
   EXPECT_EQ(LoadError(folder + "\xc4\xe3.bmp"),
-            "Cannot open \"" + folder + "\xef\xbf\xbd\xef\xbf\xbd.bmp\": no such file");
+            "Cannot open '" + folder + "'$'\\304\\343''.bmp': no such file");
 }
 
 // Root reads any file, so as root the load runs as "nobody" for the moment.

@@ -24,7 +24,7 @@ TEST_P(SaveFaultTest, FailsWithItsReasonAndLeavesTheFolderAsItWas) {
     for (const std::string& path : {folder.Existing(), folder.NewFile()}) {
       SCOPED_TRACE(path + ", " + std::to_string(bitmap.Width()) + " wide");
       const std::string error = SaveError(bitmap, path);
-      const std::string start = "Cannot save \"" + path + "\": ";
+      const std::string start = "Cannot save '" + path + "': ";
       EXPECT_EQ(error.substr(0, start.size()), start);
       EXPECT_GT(error.size(), start.size()) << "no reason given";
       if (GetParam() == TFault::FullDisk) {
