@@ -11,7 +11,8 @@
 namespace {
 
 constexpr int LeftMargin = 64, RightMargin = 44, TopMargin = 10, BottomMargin = 28;
-const QColor PageColour(40, 40, 40), InputColour(80, 140, 220), TableColour(210, 40, 40);
+const QColor PageColour(40, 40, 40), InputColour(80, 140, 220), TableColour(210, 40, 40),
+    PreviewColour(230, 120, 0);
 
 }  // namespace
 
@@ -30,6 +31,11 @@ void THistogramChart::SetHistograms(const THistogram& page, std::optional<THisto
   FInput = std::move(input);
   FTable = std::move(table);
   FMaximum = std::max(FPage.Maximum, FInput ? FInput->Maximum : 0);
+  update();
+}
+
+void THistogramChart::SetStretchPreview(std::optional<TStretchPreview> preview) {
+  FPreview = std::move(preview);
   update();
 }
 
@@ -79,17 +85,29 @@ void THistogramChart::paintEvent(QPaintEvent*) {
     painter.fillRect(QRectF(QPointF(levelX(g), countY(h)), QPointF(levelX(g + 1), countY(0))),
                      PageColour);
   }
-  if (FTable) {
+  const auto drawTable = [&](const TGrayTable& table, const QPen& pen) {
     QPainterPath curve;
     for (int g = 0; g < 256; ++g) {
-      const QPointF point(levelX(g + 0.5), countY((*FTable)[g] / 255.0));
+      const QPointF point(levelX(g + 0.5), countY(table[g] / 255.0));
       if (g == 0)
         curve.moveTo(point);
       else
         curve.lineTo(point);
     }
-    painter.setPen(QPen(TableColour, 2));
+    painter.setPen(pen);
     painter.drawPath(curve);
+  };
+  if (FTable) drawTable(*FTable, QPen(TableColour, 2));
+  if (FPreview) {
+    drawTable(FPreview->Table, QPen(PreviewColour, 2, Qt::DashLine));
+    painter.setPen(QPen(PreviewColour, 1, Qt::DashLine));
+    const QFontMetrics metrics = painter.fontMetrics();
+    for (const auto& [level, name] :
+         {std::pair{FPreview->R1, "R1"}, std::pair{FPreview->R2, "R2"}}) {
+      const int x = int(levelX(level + 0.5));
+      painter.drawLine(x, area.top(), x, area.bottom());
+      painter.drawText(x + 3, area.top() + metrics.ascent(), QString::fromLatin1(name));
+    }
   }
 
   // Axes and their numbers.
@@ -116,8 +134,8 @@ void THistogramChart::paintEvent(QPaintEvent*) {
     painter.drawText(area.left() - 6 - metrics.horizontalAdvance(text), y + metrics.ascent() / 2,
                      text);
   }
-  if (FTable) {
-    painter.setPen(TableColour);
+  if (FTable || FPreview) {
+    painter.setPen(FTable ? TableColour : PreviewColour);
     for (int level : {0, 128, 255}) {
       const int y = int(countY(level / 255.0));
       painter.drawLine(area.right(), y, area.right() + 4, y);

@@ -1,6 +1,7 @@
 // A resizeable grey-histogram chart: levels 0..255 across, counts up (linear or log), and for a
 // page made through a grey table also the input page's histogram and the table itself (output
-// level 0..255 on the right-hand axis). Reports the level under the mouse.
+// level 0..255 on the right-hand axis), and a stretch not yet applied: its break points marked
+// on the level axis and its table dashed. Reports the level under the mouse.
 #pragma once
 
 #include <optional>
@@ -10,6 +11,12 @@
 #include "imaging/GrayTable.h"
 #include "imaging/Histogram.h"
 
+// A stretch as it would be applied: break points R1, S1, R2, S2 and the table they make.
+struct TStretchPreview {
+  int R1, S1, R2, S2;
+  TGrayTable Table;
+};
+
 class THistogramChart : public QWidget {
   Q_OBJECT
 public:
@@ -18,10 +25,12 @@ public:
   void SetHistograms(const THistogram& page, std::optional<THistogram> input,
                      std::optional<TGrayTable> table);
   void SetLogScale(bool on);
+  void SetStretchPreview(std::optional<TStretchPreview> preview);
 
   const THistogram& PageHistogram() const { return FPage; }
   const std::optional<THistogram>& InputHistogram() const { return FInput; }
   const std::optional<TGrayTable>& Table() const { return FTable; }
+  const std::optional<TStretchPreview>& StretchPreview() const { return FPreview; }
   // The level drawn at x, or none outside the plot area.
   std::optional<int> LevelAt(int x) const;
 
@@ -42,6 +51,7 @@ private:
   THistogram FPage{};
   std::optional<THistogram> FInput;
   std::optional<TGrayTable> FTable;
+  std::optional<TStretchPreview> FPreview;
   std::int32_t FMaximum = 0;
   bool FLog = false;
   std::optional<int> FCursor;

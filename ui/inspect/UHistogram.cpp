@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "imaging/Explain.h"
+#include "imaging/Stretch.h"
 #include "platform/services/Guard.h"
 #include "platform/widgets/HistogramChart.h"
 
@@ -40,12 +41,14 @@ void THistogramWindow::ShowPage(std::shared_ptr<const TPageRecord> page, const Q
   const THistogram histogram = CountGrayLevels(*page->Picture);
   std::optional<THistogram> input;
   std::optional<TGrayTable> table;
-  // Only a page made through a grey table shows its input beside it.
+  // A page made through a grey table shows its input beside it, and so does a filtered one.
   if (page->Step && (std::holds_alternative<TEqualizeStep>(*page->Step) ||
                      std::holds_alternative<TStretchStep>(*page->Step))) {
     THistogram counted = CountGrayLevels(*page->Input->Picture);
     table = StepGrayTable(*page->Step, counted);
     if (table) input = counted;
+  } else if (page->Step && std::holds_alternative<TFilterStep>(*page->Step)) {
+    input = CountGrayLevels(*page->Input->Picture);
   }
   FSummary = SummarizeHistogram(histogram);
   FChart->SetHistograms(histogram, input, table);
@@ -59,11 +62,36 @@ void THistogramWindow::ShowPage(std::shared_ptr<const TPageRecord> page, const Q
           .arg(s.Minimum)
           .arg(s.Maximum)
           .arg(s.StandardDeviation, 0, 'f', 3));
-  FLegend->setText(table ? QStringLiteral("黑色柱：本页   蓝色线：输入页   红色线：变换表 "
-                                          "table[g]（右侧纵轴 0..255）")
-                         : QStringLiteral("黑色柱：本页"));
+  UpdateLegend();
   ShowLevel(-1);
 }
+
+void THistogramWindow::PreviewStretch(std::optional<TStretchStep> points) {
+  FChart->SetStretchPreview(
+      points ? std::optional<TStretchPreview>(
+                   {points->R1, points->S1, points->R2, points->S2,
+                    BuildStretchTable(points->R1, points->S1, points->R2, points->S2)})
+             : std::nullopt);
+  UpdateLegend();
+}
+
+void THistogramWindow::UpdateLegend() {
+  QString legend = FChart->Table() ? QStringLiteral(
+                                         "黑色柱：本页   蓝色线：输入页   "
+                                         "红色线：变换表 table[g]（右侧纵轴 0..255）")
+                   : FChart->InputHistogram() ? QStringLiteral("黑色柱：本页   蓝色线：输入页")
+                                              : QStringLiteral("黑色柱：本页");
+  if (const std::optional<TStretchPreview>& preview = FChart->StretchPreview())
+    legend +=
+        QStringLiteral("\n橙色虚线：“转换”将做的线性拉伸，(R1,S1) = (%1,%2)，(R2,S2) = (%3,%4)")
+            .arg(preview->R1)
+            .arg(preview->S1)
+            .arg(preview->R2)
+            .arg(preview->S2);
+  FLegend->setText(legend);
+}
+
+QString THistogramWindow::LegendText() const { return FLegend->text(); }
 
 QString THistogramWindow::SummaryText() const { return FSummaryLabel->text(); }
 QString THistogramWindow::CursorText() const { return FCursor->text(); }
@@ -81,10 +109,9 @@ void THistogramWindow::ShowLevel(int level) {
           .arg(atOrBelow)
           .arg(FSummary.Pixels)
           .arg(FSummary.Pixels ? double(atOrBelow) / double(FSummary.Pixels) : 0.0, 0, 'f', 4);
+  if (FChart->InputHistogram())
+    text += QStringLiteral("；输入页计数 %1").arg(FChart->InputHistogram()->Count[level]);
   if (FChart->Table())
-    text += QStringLiteral("；输入页计数 %1，table[%2] = %3")
-                .arg(FChart->InputHistogram()->Count[level])
-                .arg(level)
-                .arg((*FChart->Table())[level]);
+    text += QStringLiteral("，table[%1] = %2").arg(level).arg((*FChart->Table())[level]);
   FCursor->setText(text);
 }

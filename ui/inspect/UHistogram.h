@@ -1,7 +1,8 @@
 // The histogram window: a resizeable tool window of the main window for the active page: its
 // grey histogram on axes 0..255 and counts (linear or log), the figures of SummarizeHistogram,
 // the level, count and cumulative fraction under the cursor, and for an equalised or
-// stretched page the input page's histogram and the page's grey table on the same axis.
+// stretched page the input page's histogram and the page's grey table on the same axis, for a
+// filtered page the input page's histogram; and the stretch "转换" would apply, previewed.
 #pragma once
 
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "imaging/GrayTable.h"
 #include "imaging/Histogram.h"
+#include "imaging/Recipe.h"
 #include "platform/pages/PageRecord.h"
 
 class QCheckBox;
@@ -23,14 +25,19 @@ public:
   explicit THistogramWindow(QWidget* owner);
 
   void ShowPage(std::shared_ptr<const TPageRecord> page, const QString& caption);
+  // The stretch through these break points (0..255) drawn over the page's histogram; none
+  // clears it.
+  void PreviewStretch(std::optional<TStretchStep> points);
 
   const THistogramChart& Chart() const { return *FChart; }
   const THistogramSummary& Summary() const { return FSummary; }
   QString SummaryText() const;
   QString CursorText() const;
+  QString LegendText() const;
 
 private:
   void ShowLevel(int level);
+  void UpdateLegend();
 
   THistogramChart* FChart;
   QCheckBox* FLog;

@@ -1,12 +1,15 @@
 #include "ui/main/ExplainController.h"
 
+#include <algorithm>
 #include <functional>
 #include <variant>
 #include <vector>
 
 #include <QEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -43,8 +46,9 @@ private:
 
 }  // namespace
 
-TExplainController::TExplainController(TForm1& form, QTabWidget* pages, TImageView* histogramPlot)
-    : QObject(&form), FForm(form), FPages(pages) {
+TExplainController::TExplainController(TForm1& form, QTabWidget* pages, TImageView* histogramPlot,
+                                       std::array<QSpinBox*, 4> breakPoints)
+    : QObject(&form), FForm(form), FPages(pages), FBreakPoints(breakPoints) {
   auto* source = static_cast<TTabSheet*>(pages->widget(0));
   ExplainPageView(source, form.ImageOfPage(source));
   new TDoubleClickWatcher(histogramPlot->widget(), [this] { ShowHistogramWindow(); });
@@ -58,6 +62,10 @@ TExplainController::TExplainController(TForm1& form, QTabWidget* pages, TImageVi
                    std::nullopt);
     });
   });
+  // The editor's text: the spin box says nothing of a text that is not a number.
+  for (QSpinBox* point : breakPoints)
+    connect(point->findChild<QLineEdit*>(), &QLineEdit::textChanged, this,
+            [this] { Guarded([this] { PreviewBreakPoints(); }); });
   connect(&form, &TForm1::PageAdded, this, &TExplainController::ExplainPageView);
   connect(&form, &TForm1::PageChanged, this, &TExplainController::HistogramWindowFollow);
   ConnectShortcuts();
@@ -143,7 +151,19 @@ THistogramWindow* TExplainController::ShowHistogramWindow() {
   FHistogramWindow->show();
   FHistogramWindow->raise();
   HistogramWindowFollow();
+  PreviewBreakPoints();
   return FHistogramWindow;
+}
+
+void TExplainController::PreviewBreakPoints() {
+  if (!FHistogramWindow || !FHistogramWindow->isVisible()) return;
+  const auto [r1, s1, r2, s2] = FBreakPoints;
+  const bool numbers =
+      std::all_of(FBreakPoints.begin(), FBreakPoints.end(),
+                  [](const QSpinBox* point) { return point->hasAcceptableInput(); });
+  FHistogramWindow->PreviewStretch(
+      numbers ? std::optional<TStretchStep>({r1->value(), s1->value(), r2->value(), s2->value()})
+              : std::nullopt);
 }
 
 void TExplainController::HistogramWindowFollow() {

@@ -5,12 +5,14 @@
 // shown and owned by the window.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 
 #include <QObject>
 #include <QPoint>
 
+class QSpinBox;
 class QTabWidget;
 class TForm1;
 class THistogramWindow;
@@ -23,8 +25,10 @@ class TExplainController : public QObject {
   Q_OBJECT
 public:
   // `pages` is the window's tab control, its first page the source; a double click on
-  // `histogramPlot` opens the histogram window.
-  TExplainController(TForm1& form, QTabWidget* pages, TImageView* histogramPlot);
+  // `histogramPlot` opens the histogram window, which previews the stretch through the break
+  // points R1, S1, R2, S2 as they are typed.
+  TExplainController(TForm1& form, QTabWidget* pages, TImageView* histogramPlot,
+                     std::array<QSpinBox*, 4> breakPoints);
 
   TInspectorWindow* ShowInspector();
   THistogramWindow* ShowHistogramWindow();
@@ -39,11 +43,14 @@ private:
   // Every page's view frames the pixel the inspector shows and, on a filtered page, the block
   // the template reads; a page of the window that the inspector walked back to becomes active.
   void MarkInspected(const std::shared_ptr<const TPageRecord>& page, QPoint pixel);
+  // The break points into the histogram window while all four hold numbers.
+  void PreviewBreakPoints();
   // The histogram window follows the active page.
   void HistogramWindowFollow();
 
   TForm1& FForm;
   QTabWidget* FPages;
+  std::array<QSpinBox*, 4> FBreakPoints;
   TInspectorWindow* FInspector = nullptr;
   THistogramWindow* FHistogramWindow = nullptr;
 };

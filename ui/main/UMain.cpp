@@ -68,7 +68,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
   setAcceptDrops(true);
   ConnectHandlers();
   ConnectShortcuts();
-  FExplaining = new TExplainController(*this, ui->PageControlImage, ui->ImageTable);
+  FExplaining = new TExplainController(*this, ui->PageControlImage, ui->ImageTable,
+                                       {ui->UpDownR1, ui->UpDownS1, ui->UpDownR2, ui->UpDownS2});
   new TCompareController(*this);  // owned by the window, as its child
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -314,6 +315,38 @@ TEST_F(ExplainWindowsTest, TheHistogramWindowFollowsTheActivePage) {
                                                   .arg(summary.AtOrBelow[100])
                                                   .arg(29 * 23)))
       << window->CursorText().toStdString();
+}
+
+TEST_F(ExplainWindowsTest, TheHistogramWindowPreviewsTheStretchAsItsDigitsAreTyped) {
+  SetSource(source);
+  Filter("中值", *PresetMatrix(PresetTypeMedian, 3));
+  THistogramWindow* window = HistogramWindow();
+  // A filtered page shows its input's histogram too.
+  ExpectShows(*window, PictureOf(1), &source, std::nullopt);
+  ClickHeader("PanelStrech");
+  const auto type = [this](const char* edit, const char* digits) {
+    auto* line = Find<QLineEdit>(edit);
+    line->selectAll();
+    QTest::keyClicks(line, QString::fromLatin1(digits));
+  };
+  type("EditS1", "40");
+  type("EditR2", "180");
+  type("EditS2", "250");
+  for (const auto& [digits, r1] : {std::pair{"1", 1}, std::pair{"12", 12}, std::pair{"120", 120}}) {
+    type("EditR1", digits);
+    const std::optional<TStretchPreview>& preview = window->Chart().StretchPreview();
+    ASSERT_TRUE(preview) << digits;
+    EXPECT_EQ(std::tuple(preview->R1, preview->S1, preview->R2, preview->S2),
+              std::tuple(r1, 40, 180, 250));
+    EXPECT_EQ(preview->Table, BuildStretchTable(r1, 40, 180, 250));
+    EXPECT_TRUE(window->LegendText().contains(QStringLiteral("(R1,S1) = (%1,40)").arg(r1)));
+  }
+  // No number in R1: nothing previewed. No page and no message until "转换".
+  Find<QLineEdit>("EditR1")->clear();
+  EXPECT_FALSE(window->Chart().StretchPreview());
+  EXPECT_EQ(Pages()->count(), 2);
+  type("EditR1", "120");
+  EXPECT_TRUE(window->Chart().StretchPreview());
 }
 
 TEST_F(ExplainWindowsTest, ADoubleClickOnTheSmallPlotOpensTheHistogramWindow) {
