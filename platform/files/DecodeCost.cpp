@@ -45,24 +45,34 @@ bool StartsWith(std::span<const std::uint8_t> head, std::string_view magic) {
                     [](char m, std::uint8_t h) { return std::uint8_t(m) == h; });
 }
 
+// The next marker as libjpeg finds it: bytes up to a 0xff are skipped, then 0xff fill bytes,
+// and a 0xff 0x00 is skipped as well. 0 at the end of the file.
+std::uint8_t NextJpegMarker(TByteStream& in) {
+  while (!in.AtEnd()) {
+    if (in.Byte() != 0xff) continue;
+    std::uint8_t marker = in.Byte();
+    while (marker == 0xff) marker = in.Byte();
+    if (marker != 0) return marker;
+  }
+  return 0;
+}
+
 std::optional<TDecodeCost> JpegCost(const TInputFile& file) {
   struct TComponent {
-    int H, V;
+    int Id, H, V;
+    double Blocks = 0;
   };
   std::vector<TComponent> components;
   std::int64_t width = 0, height = 0;
   bool progressive = false, arithmetic = false;
   int scans = 0;
+  double scanBlocks = 0;  // the blocks of each scan's components, summed over the scans
   std::uint64_t dataBytes = 0;
   TByteStream in(file, 2);
-  while (!in.AtEnd()) {
-    if (in.Byte() != 0xff) return std::nullopt;
-    std::uint8_t marker = in.Byte();
-    while (marker == 0xff) marker = in.Byte();
-    if (marker == 0xd9) break;
+  for (std::uint8_t marker; (marker = NextJpegMarker(in)) != 0 && marker != 0xd9;) {
     if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) continue;
-    const std::uint32_t length = in.Be16();
-    if (length < 2) return std::nullopt;
+    // libjpeg skips nothing more of a segment whose length is less than its own two bytes.
+    const std::uint32_t length = std::max<std::uint32_t>(in.Be16(), 2);
     const std::uint64_t next = in.Pos() + length - 2;
     const bool frame =
         marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
@@ -72,13 +82,30 @@ std::optional<TDecodeCost> JpegCost(const TInputFile& file) {
       width = in.Be16();
       const int count = in.Byte();
       for (int c = 0; c < count; ++c) {
-        in.Byte();
+        const int id = in.Byte();
         const int factors = in.Byte();
         in.Byte();
-        components.push_back({std::max(1, factors >> 4), std::max(1, factors & 15)});
+        components.push_back({id, std::max(1, factors >> 4), std::max(1, factors & 15)});
       }
+      int hMax = 1, vMax = 1;
+      for (const TComponent& c : components) {
+        hMax = std::max(hMax, c.H);
+        vMax = std::max(vMax, c.V);
+      }
+      for (TComponent& c : components)
+        c.Blocks = std::ceil(std::ceil(double(width) * c.H / hMax) / 8) *
+                   std::ceil(std::ceil(double(height) * c.V / vMax) / 8);
       progressive = (marker & 3) == 2;
       arithmetic = marker >= 0xc9;
+    }
+    if (marker == 0xda) {
+      const int count = in.Byte();
+      for (int c = 0; c < count; ++c) {
+        const int id = in.Byte();
+        in.Byte();
+        for (const TComponent& component : components)
+          if (component.Id == id) scanBlocks += component.Blocks;
+      }
     }
     in.Seek(next);
     if (marker != 0xda) continue;
@@ -101,17 +128,10 @@ std::optional<TDecodeCost> JpegCost(const TInputFile& file) {
     throw EPictureError(TFileAction::Open, file.Path(), TFileFault::TooManyScans, {scans});
   if (components.empty() || width == 0 || height == 0) return std::nullopt;
 
-  int hMax = 1, vMax = 1;
-  for (const TComponent& c : components) {
-    hMax = std::max(hMax, c.H);
-    vMax = std::max(vMax, c.V);
-  }
   double blocks = 0;
-  for (const TComponent& c : components)
-    blocks += std::ceil(std::ceil(double(width) * c.H / hMax) / 8) *
-              std::ceil(std::ceil(double(height) * c.V / vMax) / 8);
+  for (const TComponent& c : components) blocks += c.Blocks;
   // Every block's DC difference takes at least one bit of a Huffman code; arithmetic coding
-  // can take less.
+  // can take less, down to none at all.
   if (!arithmetic && scans > 0 && double(dataBytes) * 8 < blocks)
     throw EPictureError(TFileAction::Open, file.Path(), TFileFault::TooLittleData,
                         {width, height, qint64(dataBytes)});
@@ -119,6 +139,11 @@ std::optional<TDecodeCost> JpegCost(const TInputFile& file) {
   // keeps all 64 coefficients of every block, 2 bytes each, until its last scan.
   double bytes = double(width) * double(height) * (components.size() == 1 ? 1 : 4);
   if (progressive || scans > 1) bytes += blocks * 128;
+  // libjpeg visits every block of a scan's components, however little data the scan has. A
+  // picture too large to decode is refused for its size instead.
+  if (bytes <= DecodeLimitBytes && scanBlocks > JpegScanBlockLimit)
+    throw EPictureError(TFileAction::Open, file.Path(), TFileFault::TooManyScanBlocks,
+                        {scans, qint64(std::ceil(scanBlocks / 1e6))});
   return TDecodeCost{width, height, bytes};
 }
 
@@ -272,7 +297,8 @@ std::optional<TDecodeCost> TgaCost(const std::string& path, std::span<const std:
 
 std::optional<TDecodeCost> HeaderDecodeCost(const TInputFile& file,
                                             std::span<const std::uint8_t> head) {
-  if (StartsWith(head, "\xff\xd8\xff")) return JpegCost(file);
+  // libjpeg, and Qt's test for a JPEG, want only the start marker first.
+  if (StartsWith(head, "\xff\xd8")) return JpegCost(file);
   if (StartsWith(head, "GIF87a") || StartsWith(head, "GIF89a")) return GifCost(file);
   if (StartsWith(head, "RIFF") && head.size() >= 12 && StartsWith(head.subspan(8), "WEBP"))
     return WebpCost(file);

@@ -17,8 +17,10 @@ struct TDecodeCost {
   double Bytes = 0;                    // the most the decoder holds at once
 };
 
-// Throws EPictureError for a JPEG with more than JpegScanLimit scans, or with less data than
-// one bit for each of its blocks, the least a Huffman-coded JPEG needs. Nothing for another
+// Throws EPictureError for a JPEG with more than JpegScanLimit scans, with less data than one
+// bit for each of its blocks (the least a Huffman-coded JPEG needs), or whose scans decode
+// more than JpegScanBlockLimit blocks in all. Its markers are read as libjpeg reads them.
+// Nothing for another
 // format or a header it cannot read: the decoder says what is wrong with it.
 std::optional<TDecodeCost> HeaderDecodeCost(const TInputFile& file,
                                             std::span<const std::uint8_t> head);

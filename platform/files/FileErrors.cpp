@@ -30,6 +30,8 @@ constexpr TFaultText FaultTexts[] = {
      "这个 JPEG 文件有 %1 次扫描，超过了 %2 次的上限"},
     {"the picture claims %1 x %2 pixels, more than its %3 bytes of data can hold",
      "图片声称有 %1 x %2 像素，它的 %3 字节数据装不下"},
+    {"the JPEG file's %1 scans decode %2 million blocks; the limit is %3 million",
+     "这个 JPEG 文件的 %1 次扫描要解码 %2 百万个块，超过了 %3 百万个的上限"},
     {"not a picture file in a format this program reads", "不是本程序能读取的图片文件"},
     {"the picture data is damaged or truncated", "图片数据已损坏或不完整"},
     {"the file is truncated", "文件不完整"},
@@ -90,6 +92,8 @@ QString Filled(QString text, TFileFault fault, const QList<qint64>& details, boo
           .arg(double(details.value(2)) / (1 << 20), 0, 'f', 1)  // given in KiB
           .arg(DecodeLimitBytes / (1 << 30), 0, 'f', 0);
     case TFileFault::TooManyScans: return text.arg(details.value(0)).arg(JpegScanLimit);
+    case TFileFault::TooManyScanBlocks:
+      return text.arg(details.value(0)).arg(details.value(1)).arg(JpegScanBlockLimit / 1e6);
     default:
       for (const qint64 detail : details) text = text.arg(detail);
       return text;

@@ -16,10 +16,11 @@ enum class TFileFault {
   Folder,
   NotRegular,  // detail: what it is instead (TNodeKind)
   Empty,
-  System,         // detail: errno
-  TooLarge,       // details: width, height, bytes to decode
-  TooManyScans,   // detail: the number of scans
-  TooLittleData,  // details: width, height, bytes of data
+  System,             // detail: errno
+  TooLarge,           // details: width, height, bytes to decode
+  TooManyScans,       // detail: the number of scans
+  TooLittleData,      // details: width, height, bytes of data
+  TooManyScanBlocks,  // details: the number of scans, millions of blocks they decode
   NotAPicture,
   Damaged,
   Truncated,
@@ -36,10 +37,11 @@ enum class TNodeKind { Pipe, Socket, Device };
 // The kind of a node that is neither a regular file nor a folder, from its stat() mode.
 TNodeKind NodeKindOf(unsigned mode);
 
-// The most a picture may take to decode, and the most scans a JPEG may have (PictureFile.cpp
-// says why).
+// The most a picture may take to decode, the most scans a JPEG may have and the most blocks
+// its scans may decode together (the README says why).
 constexpr double DecodeLimitBytes = 1024.0 * 1024 * 1024;
 constexpr int JpegScanLimit = 100;
+constexpr double JpegScanBlockLimit = 24e6;
 
 // A picture file that cannot be read or written. what() is one line in English, in UTF-8, that
 // names the file (quoted by ShellEscaped) and says what is wrong; Chinese() says the same for

@@ -131,6 +131,8 @@ void WritePictures(const QString& folder) {
       {"scans.jpg", JpegBytes(16, 16, 1, true, 100, 4)},
       {"no-data.jpg", JpegBytes(8000, 8000, 3, false, 0, 16)},
       {"coefficients.jpg", JpegBytes(16, 16, 3, true, 9, 4)},
+      {"arithmetic.jpg", ArithmeticJpegBytes(16, 16, 1, 9)},
+      {"refinement.jpg", RefiningJpegBytes(16, 16, 9)},
       {"screen.gif", ScreenGifBytes(65535, 65535)},
       {"lossless.webp", LosslessWebpBytes(16383, 16383)},
       {"grey.pgm", PgmBytes(60000, 60000)},

@@ -78,6 +78,48 @@ inline TBytes JpegBytes(int width, int height, int components, bool progressive,
   return jpeg;
 }
 
+// A progressive grey JPEG with one bit of data for each block (its DC scan), then
+// `refineScans` AC refinement scans that each cover every block with runs of 16384 empty
+// blocks: a few bytes a scan, and libjpeg still visits every block's coefficients.
+inline TBytes RefiningJpegBytes(int width, int height, int refineScans) {
+  const std::size_t blocks = std::size_t((width + 7) / 8) * std::size_t((height + 7) / 8);
+  TBytes jpeg = JpegBytes(width, height, 1, true, 0, (blocks + 7) / 8);
+  jpeg.resize(jpeg.size() - 2);  // the end marker
+  TBytes huffman = {0x11, 1};    // AC table 1: one 1-bit code, a run of 2^14 + 14 bits
+  huffman.insert(huffman.end(), 15, 0);
+  huffman.push_back(0xe0);
+  JpegSegment(jpeg, 0xc4, huffman);
+  for (int i = 0; i < refineScans; ++i) {
+    JpegSegment(jpeg, 0xda, {1, 1, 0x01, 1, 63, 0x10});
+    jpeg.insert(jpeg.end(), (blocks + 16383) / 16384 * 15 / 8 + 1, 0);
+  }
+  jpeg.insert(jpeg.end(), {0xff, 0xd9});
+  return jpeg;
+}
+
+// A progressive arithmetic-coded JPEG of `components` components, each sampled 1 x 1: a DC
+// scan of all, then `acScans` AC scans of the first, none with any data. Arithmetic decoding
+// takes what is missing as zeros, so every block is decoded in every scan.
+inline TBytes ArithmeticJpegBytes(int width, int height, int components, int acScans) {
+  TBytes jpeg = {0xff, 0xd8};
+  TBytes table = {0};
+  table.insert(table.end(), 64, 1);
+  JpegSegment(jpeg, 0xdb, table);
+  TBytes frame = {8};
+  AppendBe16(frame, std::uint32_t(height));
+  AppendBe16(frame, std::uint32_t(width));
+  frame.push_back(std::uint8_t(components));
+  for (int c = 1; c <= components; ++c) frame.insert(frame.end(), {std::uint8_t(c), 0x11, 0});
+  JpegSegment(jpeg, 0xca, frame);
+  TBytes scan = {std::uint8_t(components)};
+  for (int c = 1; c <= components; ++c) scan.insert(scan.end(), {std::uint8_t(c), 0});
+  scan.insert(scan.end(), {0, 0, 0});
+  JpegSegment(jpeg, 0xda, scan);
+  for (int i = 0; i < acScans; ++i) JpegSegment(jpeg, 0xda, {1, 1, 0, 1, 63, 0});
+  jpeg.insert(jpeg.end(), {0xff, 0xd9});
+  return jpeg;
+}
+
 // A lossless WebP whose five prefix codes each hold one symbol: every pixel takes no bits.
 inline TBytes LosslessWebpBytes(int width, int height) {
   TBitWriter bits;

@@ -1,5 +1,8 @@
 // A picture whose decoded pixels pass the 1 GiB limit is refused with its size, before any
 // pixel memory is taken; one just inside the limit is read (and here found truncated).
+#include <algorithm>
+#include <iterator>
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -73,6 +76,63 @@ TEST(DecodeBounds, RefusesBombsFromTheirHeaders) {
     WriteFileBytes(path, c.File);
     EXPECT_EQ(LoadError(path), "Cannot open '" + path + "': " + c.Reason);
   }
+}
+
+// libjpeg skips what is not a marker between markers (with a warning): the checks read the
+// markers as it does, so junk hides no bomb.
+TEST(DecodeBounds, JunkBetweenJpegMarkersHidesNoBomb) {
+  const TBytes bombs[] = {JpegBytes(64, 64, 1, true, 100, 8), JpegBytes(8000, 8000, 1, true, 10, 0),
+                          JpegBytes(16000, 16000, 3, true, 40, 64)};
+  const struct {
+    std::uint8_t Before;  // the marker the junk goes before
+    TBytes Junk;
+  } junks[] = {{0xdb, {0}}, {0xc2, {0x12, 0x34}}, {0xda, {0xff, 0x00, 0xff, 0xff}}};
+  QTemporaryDir dir;
+  const std::string path = dir.filePath(QStringLiteral("bomb.jpg")).toStdString();
+  for (const TBytes& bomb : bombs) {
+    WriteFileBytes(path, bomb);
+    const std::string refusal = LoadError(path);
+    ASSERT_NE(refusal, "(no error)");
+    for (const auto& junk : junks) {
+      SCOPED_TRACE(refusal + ", junk before marker " + std::to_string(junk.Before));
+      TBytes file = bomb;
+      const std::uint8_t marker[] = {0xff, junk.Before};
+      file.insert(std::search(file.begin(), file.end(), std::begin(marker), std::end(marker)),
+                  junk.Junk.begin(), junk.Junk.end());
+      WriteFileBytes(path, file);
+      EXPECT_EQ(LoadError(path), refusal);
+    }
+  }
+}
+
+// libjpeg visits every block of a scan's components in every scan, whatever the data: an
+// arithmetic-coded scan needs none at all, a refinement scan a few bytes for 16384 blocks.
+TEST(DecodeBounds, RefusesJpegScansThatDecodeTooManyBlocks) {
+  const struct {
+    const char* Name;
+    TBytes File;
+    std::string Reason;
+  } cases[] = {
+      {"arithmetic.jpg", ArithmeticJpegBytes(16384, 16384, 1, 99),
+       "the JPEG file's 100 scans decode 420 million blocks; the limit is 24 million"},
+      {"arithmetic-colour.jpg", ArithmeticJpegBytes(4000, 4000, 3, 97),
+       "the JPEG file's 98 scans decode 25 million blocks; the limit is 24 million"},
+      {"refinement.jpg", RefiningJpegBytes(4096, 4096, 99),
+       "the JPEG file's 100 scans decode 27 million blocks; the limit is 24 million"},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = dir.filePath(QString::fromLatin1(c.Name)).toStdString();
+    WriteFileBytes(path, c.File);
+    EXPECT_EQ(LoadError(path), "Cannot open \"" + path + "\": " + c.Reason);
+  }
+  // Within the limit, arithmetic-coded scans without data are a picture.
+  const std::string small = dir.filePath(QStringLiteral("small.jpg")).toStdString();
+  WriteFileBytes(small, ArithmeticJpegBytes(64, 48, 1, 9));
+  const TBitmap picture = LoadPicture(small);
+  EXPECT_EQ(picture.Width(), 64);
+  EXPECT_EQ(picture.Height(), 48);
 }
 
 }  // namespace
