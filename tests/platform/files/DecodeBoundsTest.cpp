@@ -125,7 +125,7 @@ TEST(DecodeBounds, RefusesJpegScansThatDecodeTooManyBlocks) {
     SCOPED_TRACE(c.Name);
     const std::string path = dir.filePath(QString::fromLatin1(c.Name)).toStdString();
     WriteFileBytes(path, c.File);
-    EXPECT_EQ(LoadError(path), "Cannot open \"" + path + "\": " + c.Reason);
+    EXPECT_EQ(LoadError(path), "Cannot open '" + path + "': " + c.Reason);
   }
   // Within the limit, arithmetic-coded scans without data are a picture.
   const std::string small = dir.filePath(QStringLiteral("small.jpg")).toStdString();
