@@ -138,7 +138,7 @@ struct TDescribe {
       Line(std::string(ChannelNames[c]) + "：邻域 × 模板 = 乘积");
       for (int r = 0; r < n; ++r) {
         const bool middle = r == n / 2;
-        Line("    " + values[r] + (middle ? "  ×  " : "     ") + weights[r] +
+        Line("    " + values[r] + (middle ? "  *  " : "     ") + weights[r] +
              (middle ? "  =  " : "     ") + products[r]);
       }
       const std::string division =
@@ -171,7 +171,7 @@ struct TDescribe {
       const std::vector<std::string> sampleRows = GridRows(samples, n);
       Line(std::string(ChannelNames[c]) + "：邻域 v，模板 w → 样本");
       for (int r = 0; r < n; ++r)
-        Line("    " + values[r] + "     " + weights[r] + (r == n / 2 ? "  →  " : "     ") +
+        Line("    " + values[r] + "     " + weights[r] + (r == n / 2 ? " --> " : "     ") +
              sampleRows[r]);
       std::vector<std::string> sorted = Texts(channel.Sorted);
       sorted[k / 2] = "[" + sorted[k / 2] + "]";

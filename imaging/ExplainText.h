@@ -1,6 +1,6 @@
 // The pixel inspector's text: an explanation (Explain.h) written out with its numbers, in
 // the window's language (UTF-8), one line a step of the computation. Grids are aligned for a
-// fixed-width font.
+// fixed-width font: their rows hold ASCII alone, one column a character, also when copied.
 #pragma once
 
 #include <optional>

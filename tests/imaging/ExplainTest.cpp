@@ -158,7 +158,7 @@ TEST(ExplainText, WorkedPixels) {
        TFilterStep{TFilterType::Median, MatrixOf(3, {0, 0, 0, 0, 2, 0, 0, 0, 0})},
        1,
        1,
-       {"0 2 0  →    . 144   .\n", "排序：[144]", "→ 144"}},
+       {"0 2 0 -->   . 144   .\n", "排序：[144]", "→ 144"}},
       {"median even count",
        Around({0, 10, 0, 40, 0, 20, 0, 30, 0}),
        TFilterStep{TFilterType::Median, MatrixOf(3, {0, 1, 0, 1, 0, 1, 0, 1, 0})},

@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
 #include "imaging/ExplainText.h"
+#include "platform/services/Clipboard.h"
 #include "platform/services/Guard.h"
 
 TInspectorWindow::TInspectorWindow(QWidget* owner)
@@ -17,6 +19,7 @@ TInspectorWindow::TInspectorWindow(QWidget* owner)
       FBack(new QPushButton(QStringLiteral("上一步"), this)),
       FForward(new QPushButton(QStringLiteral("下一步"), this)),
       FFollow(new QPushButton(QStringLiteral("跟随鼠标"), this)),
+      FCopy(new QPushButton(QStringLiteral("复制"), this)),
       FChannel(new QComboBox(this)),
       FText(new QPlainTextEdit(this)) {
   setObjectName(QStringLiteral("InspectorWindow"));
@@ -24,6 +27,7 @@ TInspectorWindow::TInspectorWindow(QWidget* owner)
   FBack->setObjectName(QStringLiteral("InspectorBack"));
   FForward->setObjectName(QStringLiteral("InspectorForward"));
   FFollow->setObjectName(QStringLiteral("InspectorFollow"));
+  FCopy->setObjectName(QStringLiteral("InspectorCopy"));
   FPlace->setTextFormat(Qt::PlainText);
   FChannel->addItems({QStringLiteral("全部通道"), QStringLiteral("蓝"), QStringLiteral("绿"),
                       QStringLiteral("红")});
@@ -37,7 +41,8 @@ TInspectorWindow::TInspectorWindow(QWidget* owner)
 
   auto* buttons = new QHBoxLayout;
   for (QWidget* widget : {static_cast<QWidget*>(FBack), static_cast<QWidget*>(FForward),
-                          static_cast<QWidget*>(FFollow), static_cast<QWidget*>(FChannel)})
+                          static_cast<QWidget*>(FFollow), static_cast<QWidget*>(FChannel),
+                          static_cast<QWidget*>(FCopy)})
     buttons->addWidget(widget);
   buttons->addStretch();
   auto* layout = new QVBoxLayout(this);
@@ -47,7 +52,9 @@ TInspectorWindow::TInspectorWindow(QWidget* owner)
   resize(620, 520);
 
   // The window itself keeps the arrow keys: they nudge the pixel.
-  for (QWidget* widget : std::initializer_list<QWidget*>{FBack, FForward, FFollow, FChannel, FText})
+  // The text is selected with the mouse or Ctrl+A and copied with Ctrl+C all the same.
+  for (QWidget* widget :
+       std::initializer_list<QWidget*>{FBack, FForward, FFollow, FChannel, FCopy, FText})
     widget->setFocusPolicy(Qt::NoFocus);
   setFocusPolicy(Qt::StrongFocus);
   connect(FBack, &QPushButton::clicked, this, [this] { Guarded([this] { StepBack(); }); });
@@ -56,6 +63,8 @@ TInspectorWindow::TInspectorWindow(QWidget* owner)
     FPinned = false;
     Guarded([this] { Refresh(); });
   });
+  connect(FCopy, &QPushButton::clicked, this,
+          [this] { Guarded([this] { CopyToClipboard(CopiedText()); }); });
   connect(FChannel, &QComboBox::currentIndexChanged, this,
           [this] { Guarded([this] { Refresh(); }); });
   FBack->setEnabled(false);
@@ -84,6 +93,8 @@ void TInspectorWindow::Show(std::shared_ptr<const TPageRecord> page, const QStri
 
 QString TInspectorWindow::Text() const { return FText->toPlainText(); }
 
+QString TInspectorWindow::CopiedText() const { return FPlace->text() + u'\n' + Text(); }
+
 void TInspectorWindow::StepBack() {
   if (FTrail.empty() || !ShownPage()->Input) return;
   FTrail.push_back(ShownPage()->Input);
@@ -97,6 +108,15 @@ void TInspectorWindow::StepForward() {
 }
 
 void TInspectorWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::SelectAll)) {
+    FText->selectAll();
+    return;
+  }
+  if (event->matches(QKeySequence::Copy)) {
+    const QString selected = FText->textCursor().selection().toPlainText();
+    if (!selected.isEmpty()) CopyToClipboard(selected);
+    return;
+  }
   QPoint step;
   switch (event->key()) {
     case Qt::Key_Left: step = {-1, 0}; break;

@@ -33,6 +33,8 @@ public:
   // The page shown: the one followed or pinned, or a page it was made from after StepBack.
   const std::shared_ptr<const TPageRecord>& ShownPage() const { return FTrail.back(); }
   QString Text() const;
+  // The place line and the whole computation, as "复制" puts it on the clipboard.
+  QString CopiedText() const;
 
   // One step back: the same pixel in the page the shown page's step read.
   void StepBack();
@@ -56,6 +58,7 @@ private:
   QPushButton* FBack;
   QPushButton* FForward;
   QPushButton* FFollow;
+  QPushButton* FCopy;
   QComboBox* FChannel;
   QPlainTextEdit* FText;
 

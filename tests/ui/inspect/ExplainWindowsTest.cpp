@@ -186,6 +186,51 @@ TEST_F(ExplainWindowsTest, AClickPinsThePixelArrowsNudgeItAndStepsWalkBackToTheS
   EXPECT_EQ(inspector->ShownPage(), form.RecordOfPage(Page(2)));
 }
 
+// The grid rows of a computation: lines four spaces in that go on with a number or a space.
+QStringList GridRows(const QString& text) {
+  QStringList rows;
+  for (const QString& line : text.split(u'\n'))
+    if (line.startsWith(QStringLiteral("    ")) && line.size() > 4 &&
+        (line[4].isDigit() || line[4] == u' ' || line[4] == u'-'))
+      rows << line;
+  return rows;
+}
+
+TEST_F(ExplainWindowsTest, TheComputationCopiesAsPlainTextWithItsGridsAligned) {
+  SetSource(source);
+  TInspectorWindow* inspector = Inspector();
+  for (const char* type : {"平滑", "中值"}) {
+    SCOPED_TRACE(type);
+    Pages()->setCurrentIndex(0);
+    Filter(type, MatrixOf(5, {1, -2, 3,  0, 1, 20, 1, -300, 1, 1, 0, 1, 4000,
+                              1, 0,  -1, 1, 1, 1,  1, 0,    7, 1, 1, 1}));
+    const int page = Pages()->currentIndex();
+    QTest::mouseClick(Canvas(page), Qt::LeftButton, {}, QPoint(12, 11));
+    ASSERT_TRUE(inspector->Pinned());
+
+    QApplication::clipboard()->clear();
+    QTest::keyClick(inspector, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(inspector, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), inspector->Text());
+
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(Find<QPushButton>("InspectorCopy"), Qt::LeftButton);
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith(Pages()->tabText(page))) << copied.toStdString();
+    EXPECT_TRUE(copied.endsWith(inspector->Text()));
+    // Three channels of five rows each; every row of a grid as wide as the others, in
+    // characters of one column each.
+    const QStringList rows = GridRows(copied);
+    ASSERT_EQ(rows.size(), 15) << copied.toStdString();
+    for (int grid = 0; grid < 3; ++grid)
+      for (int r = 0; r < 5; ++r) {
+        const QString& row = rows[grid * 5 + r];
+        EXPECT_EQ(row.size(), rows[grid * 5].size()) << row.toStdString();
+        for (const QChar c : row) EXPECT_LT(c.unicode(), 0x80) << row.toStdString();
+      }
+  }
+}
+
 TEST_F(ExplainWindowsTest, AGrayPageWalksBackToTheSourceItRead) {
   SetSource(source);
   Click("SpeedButtonEquil");
