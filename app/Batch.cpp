@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "imaging/RowBands.h"
@@ -59,14 +62,48 @@ private:
   std::int64_t FFree, FTotal;
 };
 
-// Failure lines and, on a terminal, the progress bar: files done / total, rate, time left.
+// The terminal's width in columns, 80 when it does not say.
+int TerminalColumns(std::FILE* terminal) {
+  winsize size{};
+  if (ioctl(fileno(terminal), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+// SIGWINCH's handler writes a byte down this pipe, so a thread that reads it redraws the bar.
+int ResizePipe[2] = {-1, -1};
+
+void OnResize(int) {
+  const int savedErrno = errno;
+  const char byte = 'r';
+  [[maybe_unused]] const ssize_t written = write(ResizePipe[1], &byte, 1);
+  errno = savedErrno;
+}
+
+// Failure lines and, on a terminal, the progress bar: files done / total, rate, time left, as
+// wide as the terminal allows and redrawn when it is resized.
 class TProgress {
 public:
   TProgress(std::FILE* out, std::size_t total, bool bar)
       : FOut(out), FTotal(total), FBar(bar), FStart(TClock::now()) {
+    if (FBar && pipe(ResizePipe) == 0) {
+      struct sigaction action = {};
+      action.sa_handler = OnResize;
+      action.sa_flags = SA_RESTART;
+      sigaction(SIGWINCH, &action, &FOldAction);
+      FResizes = std::thread([this] { RedrawOnResize(); });
+    }
+    const std::lock_guard<std::mutex> lock(FLock);
     Draw();
   }
   ~TProgress() {
+    if (FResizes.joinable()) {
+      sigaction(SIGWINCH, &FOldAction, nullptr);
+      const char stop = 'q';
+      [[maybe_unused]] const ssize_t written = write(ResizePipe[1], &stop, 1);
+      FResizes.join();
+      close(ResizePipe[0]);
+      close(ResizePipe[1]);
+    }
     if (FBar) std::fputc('\n', FOut);
     std::fflush(FOut);
   }
@@ -82,20 +119,42 @@ public:
   }
 
 private:
+  void RedrawOnResize() {
+    for (char byte; read(ResizePipe[0], &byte, 1) == 1 && byte != 'q';) {
+      const std::lock_guard<std::mutex> lock(FLock);
+      Draw();
+    }
+  }
+
+  // One line that never reaches the last column, where a terminal would wrap: the bar gives
+  // way first, then the figures.
   void Draw() {
     if (!FBar) return;
     const double seconds = std::chrono::duration<double>(TClock::now() - FStart).count();
     const double rate = seconds > 0 ? double(FDone) / seconds : 0;
-    constexpr int Width = 30;
-    const int filled = int(Width * FDone / std::max<std::size_t>(FTotal, 1));
-    std::string bar(std::size_t(filled), '#');
-    bar.resize(Width, '.');
-    std::fprintf(FOut, "\r[%s] %zu/%zu  %.1f files/s", bar.c_str(), FDone, FTotal, rate);
+    char figures[96];
+    int length =
+        std::snprintf(figures, sizeof figures, " %zu/%zu  %.1f files/s", FDone, FTotal, rate);
     if (rate > 0 && FDone < FTotal) {
       const long left = long(double(FTotal - FDone) / rate + 0.5);
-      std::fprintf(FOut, "  ETA %ld:%02ld", left / 60, left % 60);
+      length += std::snprintf(figures + length, sizeof figures - std::size_t(length),
+                              "  ETA %ld:%02ld", left / 60, left % 60);
     }
-    std::fputs("\033[K", FOut);
+    const int columns = TerminalColumns(FOut) - 1;
+    constexpr int MostBar = 30, LeastBar = 5;
+    const int width = std::min(MostBar, columns - length - 2);
+    std::string line;
+    if (width >= LeastBar) {
+      const int filled = int(std::size_t(width) * FDone / std::max<std::size_t>(FTotal, 1));
+      line = '[' + std::string(std::size_t(filled), '#') +
+             std::string(std::size_t(width - filled), '.') + ']';
+    }
+    const int skip = line.empty() ? 1 : 0;  // no blank before the figures without a bar
+    line.append(figures + skip, std::size_t(length - skip));
+    for (std::size_t gap; int(line.size()) > columns && (gap = line.rfind("  ")) != line.npos;)
+      line.resize(gap);  // the time left goes first, then the rate
+    if (int(line.size()) > columns) line.resize(std::size_t(std::max(columns, 0)));
+    std::fprintf(FOut, "\r%s\033[K", line.c_str());
     std::fflush(FOut);
   }
 
@@ -105,6 +164,8 @@ private:
   const bool FBar;
   const TClock::time_point FStart;
   std::size_t FDone = 0;
+  struct sigaction FOldAction = {};
+  std::thread FResizes;
 };
 
 // Makes one picture; the failure's one line, empty when it was made.

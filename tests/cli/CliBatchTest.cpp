@@ -1,5 +1,7 @@
 // dipdesk-cli in scripts: output formats by extension, pipes, run's steps against the commands
 // one by one, and many files at once (a bad one among them, any thread count, GNU parallel).
+#include <fstream>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -239,6 +241,40 @@ TEST_F(CliBatchTest, ShowsAProgressBarOnATerminal) {
   const TRun quiet = RunShell("script -qec \"" + command + " --quiet\" /dev/null");
   ASSERT_EQ(quiet.ExitCode, 0) << quiet.Out;
   EXPECT_EQ(quiet.Out, "");
+}
+
+// The bar is as wide as the terminal lets it be, and narrower once the terminal is resized in
+// the middle of the run (stty sends SIGWINCH): no line reaches the terminal's last column.
+TEST_F(CliBatchTest, TheProgressBarFitsTheTerminalAsItIsResized) {
+  const std::string in = Path("in.bmp");
+  SavePicture(RandomBitmap(128, 128, 5), in);
+  constexpr int Files = 100;
+  std::string inputs;
+  for (int i = 0; i < Files; ++i) {
+    const std::string copy = "in" + std::to_string(i) + ".bmp";
+    QFile::copy(QString::fromStdString(in), QString::fromStdString(Path(copy)));
+    inputs += ' ' + copy;
+  }
+  std::ofstream(Path("resize.sh")) << "stty cols 60\n"
+                                      "\"$CLI\" run -j 1 -o out" +
+                                          inputs +
+                                          " -- filter:median:7 &\n"
+                                          "while [ $(ls out 2>/dev/null | wc -l) -lt 3 ]; do "
+                                          "sleep 0.01; done\n"
+                                          "stty cols 30\n"
+                                          "wait\n";
+  const TRun run =
+      RunShell("cd '" + FDir.path().toStdString() + "' && script -qec 'sh resize.sh' /dev/null");
+  ASSERT_EQ(run.ExitCode, 0) << run.Out;
+  std::vector<std::string> lines;  // each drawing of the bar, without its erase-to-end
+  for (std::size_t at = 0; (at = run.Out.find('\r', at)) != std::string::npos;)
+    if (const std::size_t end = run.Out.find("\033[K", ++at); end != std::string::npos)
+      lines.push_back(run.Out.substr(at, end - at));
+  ASSERT_GT(lines.size(), 2u) << run.Out;
+  EXPECT_EQ(lines.front().substr(0, 32), "[..............................]") << lines.front();
+  for (const std::string& line : lines) EXPECT_LT(line.size(), 60u) << line;
+  EXPECT_EQ(lines.back().substr(0, 8), std::to_string(Files) + "/" + std::to_string(Files) + " ");
+  EXPECT_LT(lines.back().size(), 30u) << lines.back();
 }
 
 class CliThreadsTest : public CliBatchTest {
