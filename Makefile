@@ -29,7 +29,8 @@ bench: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/dipdesk-explain-bench
 	bench/cli-run.sh $(BUILD)
 
-# The .deb for Debian 12, made by CPack in $(BUILD): sudo apt install ./$(BUILD)/dipdesk_*.deb
+# The .debs dipdesk and python3-dipdesk, made by CPack in $(BUILD):
+# sudo apt install ./$(BUILD)/dipdesk_*.deb ./$(BUILD)/python3-dipdesk_*.deb
 package: build
 	cmake --build $(BUILD) --target package
 

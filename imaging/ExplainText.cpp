@@ -223,3 +223,17 @@ std::string DescribePixel(const TPixelExplanation& explanation, std::optional<in
                        explanation.Result[2]));
   return describe.Text;
 }
+
+std::string DescribePagePixel(const TBitmap& picture, int x, int y,
+                              const std::optional<TPixelExplanation>& explanation,
+                              std::optional<int> channel) {
+  const TGrayLevelSum level = GrayLevelSumAt(picture, x, y);
+  std::string text = "像素 (" + std::to_string(x) + ", " + std::to_string(y) + ")，本页 " +
+                     std::to_string(picture.Width()) + "×" + std::to_string(picture.Height()) +
+                     "\n";
+  text += "B G R = " + std::to_string(level.Blue) + " " + std::to_string(level.Green) + " " +
+          std::to_string(level.Red) + "\n";
+  text += DescribeGrayLevel(level) + "\n\n";
+  if (!explanation) return text + "源图：从文件读入的像素\n";
+  return text + DescribePixel(*explanation, channel);
+}

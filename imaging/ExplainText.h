@@ -19,3 +19,10 @@ std::string StepTitle(const TStep& step);
 // neighbourhoods to that channel; none shows all three.
 std::string DescribePixel(const TPixelExplanation& explanation,
                           std::optional<int> channel = std::nullopt);
+
+// What the pixel inspector shows for pixel (x, y) of a page's picture: its place, B G R and
+// GrayLevel, then how the page's step computed it (DescribePixel), or, for the source page
+// (no explanation), that it was read from the file. 0 <= x < width, 0 <= y < height.
+std::string DescribePagePixel(const TBitmap& picture, int x, int y,
+                              const std::optional<TPixelExplanation>& explanation,
+                              std::optional<int> channel = std::nullopt);

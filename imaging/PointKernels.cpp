@@ -258,6 +258,26 @@ void ExpandGrayRun(std::uint8_t* bits, std::size_t pixels, const TGrayTable& tab
   }
 }
 
+// Each step reads its pixels before it writes them, so `in` may be `out`.
+void SwapRedAndBlueRun(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels) {
+  std::size_t i = 0;
+#if HWY_TARGET != HWY_SCALAR
+  const D8 d8;
+  const std::size_t n = hn::Lanes(d8);
+  for (; i + n <= pixels; i += n) {
+    V8 first, second, third;
+    hn::LoadInterleaved3(d8, in + 3 * i, first, second, third);
+    hn::StoreInterleaved3(third, second, first, d8, out + 3 * i);
+  }
+#endif
+  for (; i < pixels; ++i) {
+    const std::uint8_t first = in[3 * i];
+    out[3 * i] = in[3 * i + 2];
+    out[3 * i + 1] = in[3 * i + 1];
+    out[3 * i + 2] = first;
+  }
+}
+
 }  // namespace dipdesk::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -268,6 +288,7 @@ HWY_EXPORT(GrayRun);
 HWY_EXPORT(MapGrayRun);
 HWY_EXPORT(CountGrayRun);
 HWY_EXPORT(ExpandGrayRun);
+HWY_EXPORT(SwapRedAndBlueRun);
 
 }  // namespace dipdesk
 
@@ -287,5 +308,9 @@ void CountGrayPixels(const std::uint8_t* in, std::size_t pixels,
 
 void ExpandGrayLevels(std::uint8_t* bits, std::size_t pixels, const TGrayTable& table) {
   HWY_DYNAMIC_DISPATCH(dipdesk::ExpandGrayRun)(bits, pixels, table);
+}
+
+void SwapRedAndBlue(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels) {
+  HWY_DYNAMIC_DISPATCH(dipdesk::SwapRedAndBlueRun)(in, out, pixels);
 }
 #endif

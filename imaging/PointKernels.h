@@ -24,3 +24,6 @@ void CountGrayPixels(const std::uint8_t* in, std::size_t pixels,
 // `bits` holds `pixels` grey levels in its first bytes; replaces them in place with
 // table[level] in all three channels of each pixel (3 * pixels bytes).
 void ExpandGrayLevels(std::uint8_t* bits, std::size_t pixels, const TGrayTable& table);
+
+// Each pixel with its first and third byte exchanged: RGB to BGR and back. `in` may be `out`.
+void SwapRedAndBlue(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels);

@@ -8,6 +8,7 @@
 #include "imaging/Gray.h"
 #include "imaging/GrayTable.h"
 #include "imaging/Histogram.h"
+#include "imaging/PointKernels.h"
 #include "tests/imaging/Fixtures.h"
 #include "tests/imaging/Reference.h"
 
@@ -62,6 +63,25 @@ TEST_P(PointKernels, OddSizesMatchTheReference) {
               Ref::MapThroughTable(source, ScrambledTable()));
     EXPECT_EQ(CountGrayLevels(source).Count, Ref::CountGrayLevels(source).Count);
     EXPECT_EQ(EqualizeBitmap(source), Ref::Equalize(source));
+  }
+}
+
+// In place and into another buffer, the vector steps and the tail.
+TEST_P(PointKernels, SwapRedAndBlueMatchesThePixelByPixelSwap) {
+  std::uint32_t seed = 11;
+  for (const TSize& size : TestSizes) {
+    SCOPED_TRACE(testing::Message() << size.Width << "x" << size.Height);
+    const TBitmap source = RandomBitmap(size.Width, size.Height, seed++);
+    TBitmap expected = source;
+    for (std::size_t i = 0; i < expected.ByteCount(); i += 3)
+      std::swap(expected.Bits()[i], expected.Bits()[i + 2]);
+    const std::size_t pixels = std::size_t(source.Width()) * std::size_t(source.Height());
+    TBitmap swapped(source.Width(), source.Height());
+    SwapRedAndBlue(source.Bits(), swapped.Bits(), pixels);
+    EXPECT_EQ(swapped, expected);
+    TBitmap inPlace = source;
+    SwapRedAndBlue(inPlace.Bits(), inPlace.Bits(), pixels);
+    EXPECT_EQ(inPlace, expected);
   }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs a build into a temporary prefix and checks what a desktop needs of it, then builds
-# the .deb with CPack and inspects it with dpkg-deb; where apt has its package lists, apt
-# resolves the .deb's dependencies as on a fresh Debian 12 (a simulation: nothing installed).
+# Installs a build into a temporary prefix and checks what a desktop and Python need of it, then
+# builds the .debs with CPack and inspects them with dpkg-deb; where apt has its package lists,
+# apt resolves their dependencies as on a fresh Debian (a simulation: nothing installed).
 # Usage: check-install.sh BUILD_DIR APP_ID
 set -euo pipefail
 build=$1
@@ -71,6 +71,9 @@ for keyword in 图像处理 图象 "image processing" histogram filter; do
   check "the metainfo keyword $keyword" grep -q "<keyword>$keyword</keyword>" "$metainfo"
 done
 check "appstreamcli validates the installed tree" appstreamcli validate-tree --no-net "$prefix"
+site=$(echo "$prefix"/lib/python3.*/dist-packages)
+imports() { PYTHONPATH="$site" /usr/bin/python3 -c 'import dipdesk, numpy; assert dipdesk.gray_level(255, 0, 0) == 76'; }
+check "the Python module in lib/python3.X/dist-packages imports" imports
 
 # --- the .deb -------------------------------------------------------------------------------
 if ! cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1; then
@@ -78,6 +81,7 @@ if ! cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.
   exit 1
 fi
 deb=$(echo "$work"/package/dipdesk_*.deb)
+python_deb=$(echo "$work"/package/python3-dipdesk_*.deb)
 dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' >"$work/depends"
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
 check "the .deb is package dipdesk" test "$(dpkg-deb -f "$deb" Package)" = dipdesk
@@ -93,15 +97,28 @@ for file in ./usr/bin/dipdesk ./usr/bin/dipdesk-cli "./usr/share/applications/$i
   check "the .deb holds $file" has_line "$work/contents" "$file"
 done
 check "the .deb installs under /usr only" test -z "$(grep -v '^\./usr/' "$work/contents")"
+check "the .deb holds no Python module" test -z "$(grep python "$work/contents")"
+
+dpkg-deb -f "$python_deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' >"$work/python-depends"
+dpkg-deb -c "$python_deb" | awk '{print $6}' >"$work/python-contents"
+check "python3-dipdesk is a package" test "$(dpkg-deb -f "$python_deb" Package)" = python3-dipdesk
+for package in python3 python3-numpy libqt6gui6; do
+  check "python3-dipdesk depends on $package" has_line "$work/python-depends" "$package"
+done
+module=$(/usr/bin/python3 -c 'import sysconfig; print("dipdesk" + sysconfig.get_config_var("EXT_SUFFIX"))')
+for file in "./usr/lib/python3/dist-packages/$module" ./usr/share/doc/python3-dipdesk/copyright \
+            ./usr/share/doc/python3-dipdesk/changelog.gz; do
+  check "python3-dipdesk holds $file" has_line "$work/python-contents" "$file"
+done
 
 # lintian: nothing but the maintainer's missing address (the Maintainer field and the
-# changelog's trailer) while DIPDESK_MAINTAINER has none.
+# changelog's trailer) while DIPDESK_MAINTAINER has none, in either package.
 if command -v lintian >/dev/null; then
   lintian_clean() {
-    lintian --allow-root "$deb" >"$work/lintian" 2>&1
+    lintian --allow-root "$deb" "$python_deb" >"$work/lintian" 2>&1
     local rest
     rest=$(grep -E '^[EW]: ' "$work/lintian" |
-      grep -vE '^E: dipdesk: malformed-contact Maintainer|^W: dipdesk: syntax-error-in-debian-changelog .*(trailer|eof)' || true)
+      grep -vE '^E: [a-z0-9-]+: malformed-contact Maintainer|^W: [a-z0-9-]+: syntax-error-in-debian-changelog .*(trailer|eof)' || true)
     cat "$work/lintian"
     [ -z "$rest" ]
   }
@@ -112,11 +129,14 @@ fi
 
 # An empty dpkg status is a machine with nothing installed: apt must find every dependency.
 if compgen -G "/var/lib/apt/lists/*_Packages*" >/dev/null; then
-  fresh_install() {
-    apt-get install --simulate -o Dir::State::status=/dev/null -o Debug::NoLocking=1 "$deb" \
-      | grep -q '^Inst dipdesk '
+  fresh_install() {  # fresh_install DEB PACKAGE
+    apt-get install --simulate -o Dir::State::status=/dev/null -o Debug::NoLocking=1 "$1" \
+      | grep -q "^Inst $2 "
   }
-  check "apt installs the .deb on a machine with nothing installed (simulated)" fresh_install
+  check "apt installs the .deb on a machine with nothing installed (simulated)" \
+    fresh_install "$deb" dipdesk
+  check "apt installs python3-dipdesk on a machine with nothing installed (simulated)" \
+    fresh_install "$python_deb" python3-dipdesk
 else
   echo "note: no apt package lists here (apt-get update fills them); the apt check was not run"
 fi

@@ -1,6 +1,6 @@
-// What the pixel inspector says of one pixel of a page: its position, B G R and GrayLevel,
-// then how the page's step computed it from the page the step read (Explain.h). Keeps the
-// explainer of the last page asked about, so moving over one page costs no recount.
+// What the pixel inspector says of one pixel of a page (DescribePagePixel, ExplainText.h), with
+// the explanation of the page's step from the page the step read. Keeps the explainer of the
+// last page asked about, so moving over one page costs no recount.
 #pragma once
 
 #include <memory>

@@ -1,0 +1,36 @@
+// Pictures between numpy and the imaging library: a numpy.uint8 array of shape (H, W, 3) in RGB
+// order (what PIL, imageio and matplotlib give), of any strides, and a TBitmap (Bitmap.h),
+// whose pixels are blue, green, red.
+#pragma once
+
+#include <cstdint>
+
+#include <pybind11/numpy.h>
+
+#include "imaging/Bitmap.h"
+
+// Where a picture array's pixels are; the strides in bytes, any sign.
+struct TArrayView {
+  const std::uint8_t* Data;
+  int Width, Height;
+  pybind11::ssize_t RowStride, PixelStride, ChannelStride;
+};
+
+// Throws TypeError for anything but a numpy.uint8 array, ValueError for a shape other than
+// (H, W, 3). Needs the GIL; the view is valid while the array lives.
+TArrayView ViewOfPictureArray(const pybind11::handle& array);
+
+// The order a TBitmap's channels are in: the library's (blue, green, red), or the array's own
+// as it gives them, for the operations that treat the three channels alike (the filters).
+enum class TChannelOrder { Library, AsGiven };
+
+// The array's pixels in a new bitmap, one pass over them (on all cores for a large picture).
+// Runs without the GIL.
+TBitmap BitmapOfView(const TArrayView& view, TChannelOrder order);
+
+// Red and blue exchanged in every pixel, in place, on all cores for a large picture: the
+// library's order to the array's and back. Runs without the GIL.
+void ExchangeRedAndBlue(TBitmap& bitmap);
+
+// A new (H, W, 3) array that owns `bitmap`'s pixels, as they are, without a copy. Needs the GIL.
+pybind11::array ArrayOfBitmap(TBitmap bitmap);
