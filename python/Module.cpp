@@ -19,6 +19,7 @@
 #include "imaging/ExplainText.h"
 #include "imaging/Histogram.h"
 #include "imaging/Recipe.h"
+#include "imaging/ShellEscape.h"
 #include "platform/files/PictureFile.h"
 
 namespace py = pybind11;
@@ -99,7 +100,7 @@ std::string FilterWord(const std::string& kind, const py::object& sizeOrTemplate
   }
   // One cell would read as a preset's size.
   if (rows.find_first_of(",/") == std::string::npos)
-    throw py::value_error("step \"" + word + rows + "\": a template has 3, 5 or 7 rows");
+    throw py::value_error("step " + ShellEscaped(word + rows) + ": a template has 3, 5 or 7 rows");
   return word + rows;
 }
 
@@ -109,7 +110,7 @@ int LevelOf(const py::object& value) {
   long long level = -1;  // kept by from_chars for a number out of its range
   std::from_chars(text.data(), text.data() + text.size(), level);
   if (level < 0 || level > 255)
-    throw py::value_error("\"" + text + "\" is not a grey level 0..255");
+    throw py::value_error(ShellEscaped(text) + " is not a grey level 0..255");
   return int(level);
 }
 
@@ -136,10 +137,10 @@ void Write(const py::object& path, const py::object& picture, int quality) {
                                                    ? PictureFormatOfName(name.substr(dot + 1))
                                                    : std::nullopt;
   if (!format)
-    throw py::value_error("\"" + name +
-                          "\" does not end in .bmp, .png, .tif, .tiff, .webp, .ppm, .jpg or .jpeg");
+    throw py::value_error(ShellEscaped(name) +
+                          " does not end in .bmp, .png, .tif, .tiff, .webp, .ppm, .jpg or .jpeg");
   if (quality < 0 || quality > 100)
-    throw py::value_error("the JPEG quality " + std::to_string(quality) + " is not in 0..100");
+    throw py::value_error(ShellEscaped(std::to_string(quality)) + " is not a JPEG quality 0..100");
   const TArrayView view = ViewOfPictureArray(picture);
   const py::gil_scoped_release release;
   SavePicture(BitmapOfView(view, TChannelOrder::Library), name, {*format, quality});

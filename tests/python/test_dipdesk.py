@@ -293,21 +293,21 @@ REFUSALS = [
     (lambda: dipdesk.filter(PICTURE, "median", [[1, 2, 3]] * 2 + [[1, 2]]), ValueError,
      "a template is square"),
     (lambda: dipdesk.filter(PICTURE, "blur", [[2**31] * 3] * 3), ValueError,
-     '"2147483648" is not a 32-bit integer'),
+     "'2147483648' is not a 32-bit integer"),
     (lambda: dipdesk.filter(PICTURE, "blur", [[1.5] * 3] * 3), TypeError, "integer, not float"),
     (lambda: dipdesk.filter(PICTURE, "blur", "1 2 1"), TypeError, "rows of integers"),
     (lambda: dipdesk.filter(PICTURE, "blur", 4), ValueError, "a preset size is 3, 5 or 7"),
     (lambda: dipdesk.filter(PICTURE, "sharpen", 3), ValueError, "blur, smooth or median"),
     (lambda: dipdesk.stretch(PICTURE, 60, 20, 256, 235), ValueError,
-     '"256" is not a grey level 0..255'),
-    (lambda: dipdesk.stretch(PICTURE, -1, 20, 190, 235), ValueError, '"-1" is not a grey level'),
+     "'256' is not a grey level 0..255"),
+    (lambda: dipdesk.stretch(PICTURE, -1, 20, 190, 235), ValueError, "'-1' is not a grey level"),
     (lambda: dipdesk.stretch(PICTURE, 1.0, 20, 190, 235), TypeError, "R1 is an integer"),
-    (lambda: dipdesk.run(PICTURE, ["grey"]), ValueError, 'step "grey": not gray, equalize'),
+    (lambda: dipdesk.run(PICTURE, ["grey"]), ValueError, "step 'grey': not gray, equalize"),
     (lambda: dipdesk.run(PICTURE, ["histogram", "gray"]), ValueError,
      "histogram can only be the last step"),
     (lambda: dipdesk.run(PICTURE, []), ValueError, "run needs at least one step"),
     (lambda: dipdesk.run(PICTURE, "gray"), TypeError, ""),
-    (lambda: dipdesk.gray_level(0, 256, 0), ValueError, '"256" is not a grey level 0..255'),
+    (lambda: dipdesk.gray_level(0, 256, 0), ValueError, "'256' is not a grey level 0..255"),
     (lambda: dipdesk.gray_level(2**80, 0, 0), ValueError, "is not a grey level"),
     (lambda: dipdesk.explain(["histogram"], PICTURE, 1, 1), ValueError, "makes no page"),
     (lambda: dipdesk.explain(["filter:blur:0,0,0/0,0,0/0,0,0"], PICTURE, 1, 1), ValueError,
@@ -315,10 +315,10 @@ REFUSALS = [
     (lambda: dipdesk.explain(["gray"], PICTURE, 9, 0), IndexError, "pixel (9, 0) is outside"),
     (lambda: dipdesk.explain_text(["gray"], PICTURE, 0, -1), IndexError, "is outside the 9x9"),
     (lambda: dipdesk.explain_text(["gray"], PICTURE, 0, 0, "alpha"), ValueError, '"red"'),
-    (lambda: dipdesk.read("/nonexistent/p.png"), OSError, 'Cannot open "/nonexistent/p.png"'),
+    (lambda: dipdesk.read("/nonexistent/p.png"), OSError, "Cannot open '/nonexistent/p.png'"),
     (lambda: dipdesk.write("/nonexistent/p.png", PICTURE), OSError, "/nonexistent/p.png"),
-    (lambda: dipdesk.write("p.gif", PICTURE), ValueError, '"p.gif" does not end in .bmp'),
-    (lambda: dipdesk.write("p.jpg", PICTURE, 101), ValueError, "quality 101"),
+    (lambda: dipdesk.write("p.gif", PICTURE), ValueError, "'p.gif' does not end in .bmp"),
+    (lambda: dipdesk.write("p.jpg", PICTURE, 101), ValueError, "'101' is not a JPEG quality 0..100"),
     (lambda: dipdesk.write("p.png", PICTURE.astype(bool)), TypeError, "dtype bool"),
 ]
 
@@ -328,6 +328,18 @@ def test_bad_input_is_refused_with_the_batch_tools_message(call, error, message)
     with pytest.raises(error) as raised:
         call()
     assert message in str(raised.value)
+
+
+@pytest.mark.parametrize("word", ["grey", "stretch:1,2,3,256", "filter:blur:4", "filter:sharpen:3",
+                                  "filter:blur:1,2/3,4", "filter:median:1,2,3/4,5/6,7,8",
+                                  "filter:blur:0,0,0/0,0,0/0,0,0", "filter:smooth:1,x,1/1,1,1/1,1,1"])
+def test_a_bad_step_word_gets_the_batch_tools_message(tmp_path, word):
+    dipdesk.write(tmp_path / "in.bmp", PICTURE)
+    done = subprocess.run([CLI, "run", str(tmp_path / "in.bmp"), str(tmp_path / "o.bmp"), word],
+                          capture_output=True, text=True)
+    with pytest.raises(ValueError) as raised:
+        dipdesk.run(PICTURE, [word])
+    assert done.returncode in (1, 2) and done.stderr.startswith(f"dipdesk-cli: {raised.value}\n")
 
 
 def test_files_that_are_no_pictures(tmp_path):
