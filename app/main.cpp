@@ -9,6 +9,7 @@
 
 #include "platform/files/FileNames.h"
 #include "platform/services/Guard.h"
+#include "platform/services/TestProbe.h"
 #include "platform/services/Translation.h"
 #include "ui/main/UMain.h"
 
@@ -56,6 +57,7 @@ int main(int argc, char* argv[]) {
   if (files.size() > 1) arguments.showHelp(2);
 
   InstallQtChineseTranslation();
+  InstallTestProbeWhenAsked();
 
   try {
     TForm1 form;

@@ -1,6 +1,8 @@
 #include "platform/services/QtDialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -45,16 +47,37 @@ const TSaveFilter& SaveFilterOf(const QString& filter) {
   return SaveFilters[0];
 }
 
+// Qt's own dialog ends on Enter in its name box while the box's completion list is still up;
+// kept for the next use, the hidden dialog would leave that list on screen, eating the next
+// click and holding the keys. The list closes first.
+class TFileDialog : public QFileDialog {
+public:
+  using QFileDialog::QFileDialog;
+  void done(int result) override {
+    for (const QCompleter* completer : findChildren<QCompleter*>()) completer->popup()->hide();
+    QFileDialog::done(result);
+  }
+};
+
 // True when `kept` is a dialog of `owner` already; otherwise makes a new one there.
 bool KeptFor(QPointer<QFileDialog>& kept, QWidget* owner) {
   if (kept && kept->parentWidget() == owner) return true;
   delete kept;
-  kept = new QFileDialog(owner);
+  kept = new TFileDialog(owner);
   return false;
 }
 
+// Runs a modal dialog, then gives its owner window the keys again: a window manager does that
+// when a dialog closes, but on a display without one nothing would have them until a click.
+int RunModal(QDialog& dialog) {
+  const int result = dialog.exec();
+  if (QWidget* owner = dialog.parentWidget()) owner->window()->activateWindow();
+  return result;
+}
+
 std::optional<QString> RunFileDialog(QFileDialog& dialog) {
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return std::nullopt;
   return dialog.selectedFiles().constFirst();
 }
 
@@ -65,7 +88,7 @@ int RunBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
   QMessageBox box(icon, caption, DisplayText(text), buttons, owner);
   box.setTextFormat(Qt::PlainText);
   if (buttons & QMessageBox::Cancel) box.setEscapeButton(QMessageBox::Cancel);
-  return box.exec();
+  return RunModal(box);
 }
 
 }  // namespace
@@ -125,4 +148,4 @@ std::optional<TSavePictureChoice> TQtDialogs::SavePictureFileName(QWidget* owner
       *path, QString::fromLatin1(SaveFilterOf(FSaveDialog->selectedNameFilter()).Format)};
 }
 
-bool TQtDialogs::ExecModal(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
+bool TQtDialogs::ExecModal(QDialog& dialog) { return RunModal(dialog) == QDialog::Accepted; }
