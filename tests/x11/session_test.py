@@ -29,6 +29,15 @@ def no_dialog(s):
     return s.modal == "" and s.popup == "" and not any(w["popup"] for w in s.data["windows"])
 
 
+def type_file_name(x, name, *keys):
+    """Types into the file dialog's name box until its completion list shows, then `keys`."""
+    x.wait_focus("fileNameEdit")
+    x.type(name)
+    x.wait(lambda s: s.popup != "", "the completion list while typing")
+    x.key(*keys)
+    x.wait(no_dialog, f"the dialog and its completion list gone after {' '.join(keys)}")
+
+
 def steps(x):
     for name in ("bird.bmp", "bird-grey-old.bmp"):  # the name typed below is completed from these
         with open(os.path.join(x.folder, name), "wb") as file:
@@ -37,11 +46,7 @@ def steps(x):
 
     # Open by mouse, the name typed while the completion list shows, Enter.
     x.click("SpeedButtonFileOpen")
-    x.wait_focus("fileNameEdit")
-    x.type("bird.bmp")
-    x.wait(lambda s: s.popup != "", "the completion list while typing")
-    x.key("Return")
-    x.wait(no_dialog, "the dialog and its completion list gone")
+    type_file_name(x, "bird.bmp", "Return")
     x.click("PanelTranslate")
     x.wait(section_open("PanelTranslate"), "the first click after the dialog opens 变换")
     x.click("SpeedButtonGray")
@@ -61,11 +66,7 @@ def steps(x):
 
     # Save by keys, the name typed while the completion list shows.
     x.key("ctrl+s")
-    x.wait_focus("fileNameEdit")
-    x.type("bird-grey")
-    x.wait(lambda s: s.popup != "", "the completion list while typing")
-    x.key("Return")
-    x.wait(no_dialog, "the save dialog and its completion list gone")
+    type_file_name(x, "bird-grey", "Return")
     x.click("PanelFilter")
     x.wait(section_open("PanelFilter"), "the first click after the save dialog opens 滤波")
     with open(os.path.join(x.folder, "bird-grey.bmp"), "rb") as file:
@@ -76,11 +77,7 @@ def steps(x):
 
     # A dialog left with Escape, the completion list up: the keys still work at once.
     x.key("ctrl+o")
-    x.wait_focus("fileNameEdit")
-    x.type("bi")
-    x.wait(lambda s: s.popup != "", "the completion list while typing")
-    x.key("Escape", "Escape")
-    x.wait(no_dialog, "the dialog gone after Escape")
+    type_file_name(x, "bi", "Escape", "Escape")
     focus = x.state().focus
     x.key("Tab")
     x.wait(lambda s: s.focus not in ("", focus), "Tab moves the focus after Escape")

@@ -95,6 +95,9 @@ class Desk:
         self.env = dict(os.environ, DISPLAY=self.display, HOME=self.folder, XDG_CONFIG_HOME=self.folder,
                         XDG_RUNTIME_DIR=self.folder, QT_QPA_PLATFORM="xcb", QT_QPA_PLATFORMTHEME="",
                         DIPDESK_TEST_PROBE="1")
+        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+        self.env["LSAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"),
+                                                          "suppressions=" + suppressions]))
         for name in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"):
             self.env.pop(name, None)
         if self.wm:
