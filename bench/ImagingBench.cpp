@@ -50,32 +50,35 @@ std::vector<TOperation> Operations() {
                  std::function<void(const TBitmap&)> run) {
     operations.push_back({{std::move(name), target, threadedTarget}, std::move(run)});
   };
-  add("MakeGrayBitmap", 1.5, 1.5,
+  add("MakeGrayBitmap", 1.5, 1.3,
       [](const TBitmap& photo) { benchmark::DoNotOptimize(MakeGrayBitmap(photo)); });
-  add("CountGrayLevels", 1.5, 1.5,
+  add("CountGrayLevels", 1.5, 1.0,
       [](const TBitmap& photo) { benchmark::DoNotOptimize(CountGrayLevels(photo)); });
   add("DrawHistogram", 1.5, 1.5, [](const TBitmap& photo) {
     TBitmap plot(HistogramPlotWidth, HistogramPlotHeight);
     DrawHistogram(photo, plot);
     benchmark::DoNotOptimize(plot);
   });
-  add("EqualizeBitmap", 3.0, 3.0,
+  add("EqualizeBitmap", 3.0, 1.6,
       [](const TBitmap& photo) { benchmark::DoNotOptimize(EqualizeBitmap(photo)); });
-  add("StretchBitmap", 1.5, 1.5, [](const TBitmap& photo) {
+  add("StretchBitmap", 1.5, 1.3, [](const TBitmap& photo) {
     benchmark::DoNotOptimize(StretchBitmap(photo, BuildStretchTable(100, 50, 200, 220)));
   });
-  const double convolveTargets[] = {8, 16, 30}, threadedConvolveTargets[] = {3, 6, 10};
+  // On one thread at 12 MP by side; on 8 threads by template and side.
+  const double convolveTargets[] = {8, 16, 30}, smoothTargets[] = {1.5, 2.5, 8},
+               typedTargets[] = {3, 6, 10};
   for (int i = 0; i < 3; ++i) {
     const int side = 3 + 2 * i;
     const std::string size = std::to_string(side) + "x" + std::to_string(side);
     struct {
       const char* Name;
       TMatrix<int> Matrix;
-    } templates[] = {{"blur", Preset(PresetTypeBlur, side)},
-                     {"smooth", Preset(PresetTypeSmooth, side)},
-                     {"typed", TypedTemplate(side)}};
-    for (auto& [name, matrix] : templates)
-      add("ConvolveBitmap " + size + " " + name, convolveTargets[i], threadedConvolveTargets[i],
+      double ThreadedTarget;
+    } templates[] = {{"blur", Preset(PresetTypeBlur, side), 1.5},
+                     {"smooth", Preset(PresetTypeSmooth, side), smoothTargets[i]},
+                     {"typed", TypedTemplate(side), typedTargets[i]}};
+    for (auto& [name, matrix, threadedTarget] : templates)
+      add("ConvolveBitmap " + size + " " + name, convolveTargets[i], threadedTarget,
           [matrix = matrix](const TBitmap& photo) {
             benchmark::DoNotOptimize(ConvolveBitmap(photo, matrix));
           });
@@ -86,10 +89,11 @@ std::vector<TOperation> Operations() {
           benchmark::DoNotOptimize(MedianBitmap(photo, matrix));
         });
   };
-  median("3x3 full", 2.0, 2.5, Preset(PresetTypeMedian, 3));
-  median("5x5 diamond", 6.0, 3.0, Preset(PresetTypeMedian, 5));
-  median("7x7 cross", 6.0, 3.0, Preset(PresetTypeMedian, 7));
-  median("7x7 full (typed)", 40.0, 15.0, AllOnes(7));
+  median("3x3 full", 2.0, 1.5, Preset(PresetTypeMedian, 3));
+  median("5x5 diamond", 6.0, 1.8, Preset(PresetTypeMedian, 5));
+  median("7x7 cross", 6.0, 1.8, Preset(PresetTypeMedian, 7));
+  median("5x5 full (typed)", 20.0, 3.0, AllOnes(5));
+  median("7x7 full (typed)", 40.0, 9.0, AllOnes(7));
   return operations;
 }
 

@@ -6,9 +6,10 @@
 // made once per output row. Then, by template:
 //  - a full 3x3 square of one weight: the three columns of each vector of pixels are sorted in
 //    registers and merged by 12 operations;
-//  - a full 5x5 or 7x7 square of one weight: each column of n samples is sorted once and
-//    shared by the n pixels that use it, and a merge network picks the median of n sorted
-//    columns;
+//  - a full 5x5 or 7x7 square of one weight: each source row's runs of n neighbouring samples
+//    are sorted once and shared by the n output rows that read them; two output rows at a
+//    time share the merge of the n-1 sorted runs they both read, and each takes its median
+//    from that merge and its own last run;
 //  - at most 16 samples: a selection network in registers;
 //  - up to 255 samples: the median bit by bit, counting the samples below each candidate;
 //  - more (only templates wider than 15): per pixel.
@@ -88,6 +89,7 @@ private:
 #define HWY_TARGET_INCLUDE "imaging/Median.cpp"
 // The kernels hold vectors in arrays, which SVE's sizeless vectors cannot be; ARM gets NEON.
 #define HWY_DISABLED_TARGETS (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128)
+#include <hwy/cache_control.h>
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
@@ -172,14 +174,14 @@ HWY_FLATTEN void CountingMedianRow(const std::uint8_t* const* samples, std::size
   });
 }
 
-// Sorts the N samples of every column of a row: ranks[q][i] is rank q of rows[0..N)[i].
+// Sorts N samples of every byte of a run: ranks[q][i] is rank q of samples[0..N)[i].
 template <int N>
-HWY_FLATTEN void SortColumns(const std::uint8_t* const* rows, std::uint8_t* const* ranks,
+HWY_FLATTEN void SortSamples(const std::uint8_t* const* samples, std::uint8_t* const* ranks,
                              std::size_t length) {
   static constexpr auto& Network = CompactMergeNetwork<1, N, -1>;
   std::array<const std::uint8_t*, N> in;  // local copies, as above
   std::array<std::uint8_t*, N> sorted;
-  std::copy_n(rows, N, in.begin());
+  std::copy_n(samples, N, in.begin());
   std::copy_n(ranks, N, sorted.begin());
   ForEachVector(hn::ScalableTag<std::uint8_t>(), length, [&](auto d, std::size_t i) {
     hn::Vec<decltype(d)> v[N];
@@ -189,22 +191,37 @@ HWY_FLATTEN void SortColumns(const std::uint8_t* const* rows, std::uint8_t* cons
   });
 }
 
-// The median of the N sorted columns that interior byte i reads, columns 3 bytes apart.
+// The sorted runs of RowPairMedian: rank q of a run lies RankStride * q bytes after rank 0. Not a
+// power of two, so that the ranks of a block do not crowd the same cache sets.
+constexpr std::size_t RankStride = 512 + 64;
+
+// The medians of two neighbouring output rows from the N+1 sorted runs they read; runs[t] is
+// rank 0 of the run of source row t above the first one's template. With K = N*N/2, A the
+// merge of the shared runs 1 .. N-1 and B a row's own run (0 or N), entry K of A and B
+// together is the least of A[K] and max(A[K-j], B[j-1]) for j = 1 .. N: K+1 values lie at or
+// below each of these, so none is below entry K, and the one whose j is the number of B's
+// values among the K+1 smallest is entry K. So A is needed at ranks K-N .. K only.
 template <int N>
-HWY_FLATTEN void SortedColumnsMedianRow(const std::uint8_t* const* ranks, std::uint8_t* out,
-                                        std::size_t length) {
-  // Kept by hand, as in Apply.
-  // clang-format off
-  static constexpr auto& Network = CompactMergeNetwork<N, N, N * N / 2>;
-  // clang-format on
-  std::array<const std::uint8_t*, N> sorted;  // local copies, as above
-  std::copy_n(ranks, N, sorted.begin());
+HWY_FLATTEN void RowPairMedianRow(const std::uint8_t* const* runs, std::uint8_t* out0,
+                                  std::uint8_t* out1, std::size_t length) {
+  constexpr int K = N * N / 2;
+  static constexpr auto& Shared = CompactMergeNetwork<N, N - 1, K - N, N + 1>;
+  std::array<const std::uint8_t*, N + 1> in;  // local copies, as above
+  std::copy_n(runs, N + 1, in.begin());
   ForEachVector(hn::ScalableTag<std::uint8_t>(), length, [&](auto d, std::size_t i) {
-    hn::Vec<decltype(d)> v[N * N];
-    for (int c = 0; c < N; ++c)
-      for (int q = 0; q < N; ++q) v[c * N + q] = hn::LoadU(d, sorted[q] + i + 3 * c);
-    Apply<Network>(v);
-    hn::StoreU(v[Network.RankAt[N * N / 2]], d, out + i);
+    const auto rank = [&](int t, int q) { return hn::LoadU(d, in[t] + RankStride * q + i); };
+    hn::Vec<decltype(d)> v[(N - 1) * N];
+    for (int t = 1; t < N; ++t)
+      for (int q = 0; q < N; ++q) v[(t - 1) * N + q] = rank(t, q);
+    Apply<Shared>(v);
+    const auto median = [&](int ownRun) {
+      auto m = v[Shared.RankAt[K]];
+      for (int j = 1; j <= N; ++j)
+        m = hn::Min(m, hn::Max(v[Shared.RankAt[K - j]], rank(ownRun, j - 1)));
+      return m;
+    };
+    hn::StoreU(median(0), d, out0 + i);
+    hn::StoreU(median(N), d, out1 + i);
   });
 }
 
@@ -243,31 +260,54 @@ TBitmap FullSquare3Median(const TBitmap& source, const std::vector<TSampleTap>& 
 }
 
 template <int N>
-TBitmap SortedColumnsMedian(const TBitmap& source, const std::vector<TSampleTap>& taps) {
+TBitmap RowPairMedian(const TBitmap& source, std::uint8_t weight) {
   constexpr int h = N / 2;
-  // Columns are sorted a block at a time, so that the sorted ranks are still in the first-level
-  // cache when the medians read them.
-  constexpr std::size_t Block = 2048, Margin = 6 * h;
+  // A block of columns at a time down the whole band, so that the sorted runs of the N+1
+  // source rows in use stay in the first-level cache.
+  constexpr std::size_t Block = 256, Margin = 6 * h, Capacity = 2 * Block;
+  static_assert(Capacity <= RankStride);
   const std::size_t interior = source.RowBytes() - Margin;
-  return FilterInterior(source, h, [&] {
-    return [&, samples = TSampleRows(source, h, taps),
-            rankBytes = std::vector<std::uint8_t>(N * (2 * Block + Margin))](
-               int y, std::uint8_t* out) mutable {
-      std::uint8_t* ranks[N];
-      for (int q = 0; q < N; ++q) ranks[q] = rankBytes.data() + q * (2 * Block + Margin);
-      samples.Prepare(y, WeighRow);
-      const std::uint8_t* rows[N];
-      for (int r = 0; r < N; ++r) rows[r] = samples.Row(y, r, taps[0].Weight);
-      for (std::size_t begin = 0; begin < interior;) {
-        // The last block takes the rest, so that no block is shorter than a vector.
-        const std::size_t length = interior - begin < 2 * Block ? interior - begin : Block;
-        const std::uint8_t* blockRows[N];
-        for (int r = 0; r < N; ++r) blockRows[r] = rows[r] + begin;
-        SortColumns<N>(blockRows, ranks, length + Margin);
-        SortedColumnsMedianRow<N>(ranks, out + 3 * h + begin, length);
-        begin += length;
-      }
+  return FilterInteriorBands(source, h, [&](int first, int end, TBitmap& result) {
+    std::vector<std::uint8_t> rankBytes((N + 1) * N * RankStride), weighted(Capacity + Margin),
+        spare(Capacity);
+    // The ring of the N+1 source rows' sorted runs.
+    const auto run = [&](int row) {
+      return rankBytes.data() + std::size_t((row - first + h) % (N + 1)) * N * RankStride;
     };
+    for (std::size_t begin = 0; begin < interior;) {
+      // The last block takes the rest, so that no block is shorter than a vector.
+      const std::size_t length = interior - begin < 2 * Block ? interior - begin : Block;
+      const auto sortRow = [&](int row) {
+        const std::uint8_t* in = source.ScanLine(row) + begin;
+        if (weight != 1) {
+          WeighRow(in, weight, weighted.data(), length + Margin);
+          in = weighted.data();
+        }
+        const std::uint8_t* samples[N];
+        std::uint8_t* sorted[N];
+        for (int c = 0; c < N; ++c) samples[c] = in + 3 * c;
+        for (int q = 0; q < N; ++q) sorted[q] = run(row) + RankStride * q;
+        SortSamples<N>(samples, sorted, length);
+      };
+      for (int row = first - h; row < first + h; ++row) sortRow(row);
+      for (int y = first; y < end; y += 2) {
+        // A band's odd last row is the first of a pair whose second row is thrown away; its
+        // own run is the first row's again, so nothing past the band's rows is read.
+        const bool pair = y + 1 < end;
+        // Down a block the source is not read in order, so the next pair's rows are fetched
+        // ahead, while this pair's work hides the wait.
+        for (int row = y + h + 2; row < std::min(y + h + 4, end + h); ++row)
+          for (std::size_t at = 0; at < length + Margin; at += 64)
+            hwy::Prefetch(source.ScanLine(row) + begin + at);
+        sortRow(y + h);
+        if (pair) sortRow(y + h + 1);
+        const std::uint8_t* runs[N + 1];
+        for (int t = 0; t <= N; ++t) runs[t] = run(t < N || pair ? y - h + t : y - h);
+        RowPairMedianRow<N>(runs, result.ScanLine(y) + 3 * h + begin,
+                            pair ? result.ScanLine(y + 1) + 3 * h + begin : spare.data(), length);
+      }
+      begin += length;
+    }
   });
 }
 
@@ -295,8 +335,8 @@ TBitmap MedianFiltered(const TBitmap& source, const TMatrix<int>& matrix) {
   const std::vector<TSampleTap> taps = RowTaps<std::uint8_t>(matrix);
   switch (UniformSquareSide(matrix, taps)) {
     case 3: return FullSquare3Median(source, taps);
-    case 5: return SortedColumnsMedian<5>(source, taps);
-    case 7: return SortedColumnsMedian<7>(source, taps);
+    case 5: return RowPairMedian<5>(source, taps[0].Weight);
+    case 7: return RowPairMedian<7>(source, taps[0].Weight);
   }
   return TapsMedian(source, matrix.Size() / 2, taps);
 }

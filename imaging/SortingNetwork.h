@@ -28,9 +28,11 @@ struct TNetwork {
   std::array<std::uint8_t, 64> RankAt{};  // after the network, value RankAt[q] holds rank q
 };
 
-// wantedRank < 0: every rank (a sort); else only that rank (a selection).
+// wantedRank < 0: every rank (a sort); else only ranks wantedRank .. wantedRank+wantedCount-1
+// (a selection).
 template <int Capacity = 600>
-constexpr TNetwork<Capacity> MergeNetwork(int runLength, int runs, int wantedRank) {
+constexpr TNetwork<Capacity> MergeNetwork(int runLength, int runs, int wantedRank,
+                                          int wantedCount = 1) {
   int paddedRun = 1;
   while (paddedRun < runLength) paddedRun *= 2;
   int width = paddedRun;
@@ -61,7 +63,8 @@ constexpr TNetwork<Capacity> MergeNetwork(int runLength, int runs, int wantedRan
 
   // Walk back from the wanted ranks, keeping what feeds them.
   std::array<bool, 64> live{};
-  for (int q = 0; q < values; ++q) live[at[q]] = wantedRank < 0 || q == wantedRank;
+  for (int q = 0; q < values; ++q)
+    live[at[q]] = wantedRank < 0 || (q >= wantedRank && q < wantedRank + wantedCount);
   TNetwork<Capacity> kept;
   for (int t = all.Count - 1; t >= 0; --t) {
     TCompare step = all.Steps[t];
@@ -103,9 +106,9 @@ inline constexpr TNetwork<10> SortedColumnsMedianOf9 = [] {
 }();
 
 // The same network in an array of exactly its size.
-template <int RunLength, int Runs, int WantedRank>
+template <int RunLength, int Runs, int WantedRank, int WantedCount = 1>
 inline constexpr auto CompactMergeNetwork = [] {
-  constexpr TNetwork<600> full = MergeNetwork(RunLength, Runs, WantedRank);
+  constexpr TNetwork<600> full = MergeNetwork(RunLength, Runs, WantedRank, WantedCount);
   TNetwork<full.Count> compact;
   for (int t = 0; t < full.Count; ++t) compact.Steps[t] = full.Steps[t];
   compact.Count = full.Count;

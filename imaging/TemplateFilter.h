@@ -3,6 +3,7 @@
 // Pixel conventions: Bitmap.h.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -48,32 +49,44 @@ std::vector<TRowTap<TWeight>> RowTaps(const TMatrix<int>& matrix) {
   return taps;
 }
 
-// A new bitmap whose interior rows come from a row kernel and whose border band is a copy of
-// the source. The rows are cut into bands (RowBands.h); each band makes its own kernel by
-// makeRowKernel(), so whatever state a kernel keeps from row to row is its band's alone.
-// kernel(y, out) writes the interior pixels h <= x < W-h of row y, that is bytes 3h .. 3(W-h)
-// of `out`; the rest of the row is already copied. A picture too small for any interior pixel
-// is copied whole, so nothing outside it is ever read.
-template <class MakeRowKernel>
-TBitmap FilterInterior(const TBitmap& source, int reach, const MakeRowKernel& makeRowKernel) {
+// A new bitmap whose interior pixels come from a band kernel and whose border band is a copy
+// of the source. The rows are cut into bands (RowBands.h); bandKernel(first, end, result)
+// writes the interior pixels h <= x < W-h of rows first .. end-1 of `result`, bytes
+// 3h .. 3(W-h) of each, for the band's rows that have interior pixels (h <= y < H-h; none
+// when the picture is too narrow), and the rest of the band is already copied. A picture too
+// small for any interior pixel is copied whole, so nothing outside it is ever read.
+template <class BandKernel>
+TBitmap FilterInteriorBands(const TBitmap& source, int reach, const BandKernel& bandKernel) {
   const int width = source.Width(), height = source.Height();
   TBitmap result(width, height);
   if (source.Empty()) return result;
   const std::size_t band = 3 * std::size_t(reach);
   ForEachRowBand(height, std::size_t(width), [&](int first, int end) {
-    auto kernel = makeRowKernel();
+    const int interiorFirst = std::max(first, reach);
+    const int interiorEnd = width <= 2 * reach ? interiorFirst : std::min(end, height - reach);
     for (int y = first; y < end; ++y) {
       const std::uint8_t* in = source.ScanLine(y);
       std::uint8_t* out = result.ScanLine(y);
-      if (y < reach || y >= height - reach || width <= 2 * reach) {
+      if (y < interiorFirst || y >= interiorEnd) {
         std::memcpy(out, in, source.RowBytes());
         continue;
       }
       std::memcpy(out, in, band);
       const std::size_t right = 3 * std::size_t(width - reach);
       std::memcpy(out + right, in + right, band);
-      kernel(y, out);
     }
+    if (interiorFirst < interiorEnd) bandKernel(interiorFirst, interiorEnd, result);
   });
   return result;
+}
+
+// The same, row by row: each band makes its own kernel by makeRowKernel(), so whatever state
+// a kernel keeps from row to row is its band's alone; kernel(y, out) writes the interior
+// pixels of row y, `out` being that row of the result.
+template <class MakeRowKernel>
+TBitmap FilterInterior(const TBitmap& source, int reach, const MakeRowKernel& makeRowKernel) {
+  return FilterInteriorBands(source, reach, [&](int first, int end, TBitmap& result) {
+    auto kernel = makeRowKernel();
+    for (int y = first; y < end; ++y) kernel(y, result.ScanLine(y));
+  });
 }

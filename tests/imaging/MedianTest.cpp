@@ -5,6 +5,7 @@
 
 #include "imaging/Median.h"
 #include "imaging/Presets.h"
+#include "imaging/RowBands.h"
 #include "tests/imaging/Fixtures.h"
 #include "tests/imaging/Reference.h"
 
@@ -35,6 +36,26 @@ std::vector<TNamedMatrix> MedianTemplates() {
 
 INSTANTIATE_TEST_SUITE_P(Templates, MedianAgainstReference, testing::ValuesIn(MedianTemplates()),
                          [](const auto& info) { return TestNameOf(info.param.Name); });
+
+// Full squares go down a band a block of columns at a time, two rows at once: a picture of
+// many blocks, on bands of odd and even row counts, the last block longer than the others.
+TEST(MedianBitmap, FullSquaresAcrossBlocksAndBands) {
+  const TBitmap source = RandomBitmap(401, 23, 12);
+  for (int side : {5, 7})
+    for (int weight : {1, 3}) {
+      const TMatrix<int> matrix = UniformMatrix(side, weight);
+      const TBitmap expected = Ref::Median(source, matrix);
+      for (int threads : {1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads, " << side << " of " << weight);
+        SetThreadCount(threads);
+        SetMinThreadedPixels(0);
+        const TBitmap result = MedianBitmap(source, matrix);
+        SetThreadCount(0);
+        SetMinThreadedPixels(DefaultMinThreadedPixels);
+        ASSERT_EQ(result, expected);
+      }
+    }
+}
 
 int CentreBlue(const TBitmap& bitmap) {
   return PixelAt(bitmap, bitmap.Width() / 2, bitmap.Height() / 2)[0];
