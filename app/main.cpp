@@ -45,6 +45,7 @@ int main(int argc, char* argv[]) {
   PrintHelpOrVersionWhenAsked(argc, argv);
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("dipdesk"));
+  QApplication::setOrganizationName(QStringLiteral("dipdesk"));  // settings in ~/.config/dipdesk
   QApplication::setApplicationVersion(QStringLiteral(DIPDESK_VERSION));
   // Ties the window to the installed .desktop file and icon (their names in the shell).
   QGuiApplication::setDesktopFileName(QStringLiteral(DIPDESK_APP_ID));

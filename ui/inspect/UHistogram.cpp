@@ -20,7 +20,11 @@ THistogramWindow::THistogramWindow(QWidget* owner)
   setObjectName(QStringLiteral("HistogramWindow"));
   setWindowTitle(QStringLiteral("直方图"));
   FLog->setObjectName(QStringLiteral("HistogramLog"));
-  for (QLabel* label : {FSummaryLabel, FLegend, FCursor}) label->setTextFormat(Qt::PlainText);
+  // Wrapped, so that the window narrows to the room beside the main window.
+  for (QLabel* label : {FSummaryLabel, FLegend, FCursor}) {
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+  }
   auto* row = new QHBoxLayout;
   row->addWidget(FLog);
   row->addWidget(FCursor, 1);

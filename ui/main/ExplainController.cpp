@@ -19,6 +19,7 @@
 #include "platform/services/Guard.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/TabSheet.h"
+#include "platform/widgets/ToolWindow.h"
 #include "ui/inspect/UHistogram.h"
 #include "ui/inspect/UInspect.h"
 #include "ui/main/UMain.h"
@@ -119,6 +120,7 @@ void TExplainController::ShowPageMenu(TTabSheet* page, const QPoint& globalPos,
 TInspectorWindow* TExplainController::ShowInspector() {
   if (!FInspector) {
     FInspector = new TInspectorWindow(&FForm);
+    KeepToolWindow(FInspector, &FForm, FPages);
     connect(FInspector, &TInspectorWindow::PixelShown, this, &TExplainController::MarkInspected);
   }
   FInspector->show();
@@ -147,7 +149,10 @@ void TExplainController::MarkInspected(const std::shared_ptr<const TPageRecord>&
 }
 
 THistogramWindow* TExplainController::ShowHistogramWindow() {
-  if (!FHistogramWindow) FHistogramWindow = new THistogramWindow(&FForm);
+  if (!FHistogramWindow) {
+    FHistogramWindow = new THistogramWindow(&FForm);
+    KeepToolWindow(FHistogramWindow, &FForm, FPages);
+  }
   FHistogramWindow->show();
   FHistogramWindow->raise();
   HistogramWindowFollow();

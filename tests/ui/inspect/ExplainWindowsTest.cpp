@@ -5,10 +5,14 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -28,6 +32,7 @@
 #include "tests/support/MainWindowFixture.h"
 #include "ui/inspect/UHistogram.h"
 #include "ui/inspect/UInspect.h"
+#include "ui/main/ExplainController.h"
 
 namespace {
 
@@ -309,6 +314,38 @@ TEST_F(ExplainWindowsTest, EveryPageFramesTheInspectedPixelAndTheBlockItsTemplat
   EXPECT_TRUE(ViewOf(1)->Marks().empty());
 }
 
+TEST_F(ExplainWindowsTest, ToolWindowsOpenClearOfThePagesThenWhereTheUserLeftThem) {
+  QSettings().clear();
+  const QRect pages(Pages()->mapToGlobal(QPoint(0, 0)), Pages()->size());
+  const QRect screen = form.screen()->availableGeometry();
+  TInspectorWindow* inspector = Inspector();
+  THistogramWindow* histogram = HistogramWindow();
+  for (QWidget* window : {static_cast<QWidget*>(inspector), static_cast<QWidget*>(histogram)}) {
+    EXPECT_TRUE(screen.contains(window->frameGeometry())) << window->objectName().toStdString();
+    EXPECT_FALSE(window->frameGeometry().intersects(pages)) << window->objectName().toStdString();
+  }
+  // Moved, and its text made larger: the next run's window opens so.
+  inspector->move(20, 30);
+  const double textSize = inspector->font().pointSizeF();
+  for (Qt::Key key : {Qt::Key_Plus, Qt::Key_Plus, Qt::Key_Minus})
+    QTest::keyClick(inspector, key, Qt::ControlModifier);
+  EXPECT_EQ(inspector->font().pointSizeF(), textSize + 1);
+  {
+    TForm1 next;
+    next.show();
+    TInspectorWindow* again = next.Explaining().ShowInspector();
+    EXPECT_EQ(again->pos(), QPoint(20, 30));
+    EXPECT_EQ(again->font().pointSizeF(), textSize + 1);
+  }
+  // A place off every screen is not used.
+  QSettings().setValue(QStringLiteral("ToolWindows/InspectorWindow/position"),
+                       screen.bottomRight() + QPoint(100, 100));
+  TForm1 next;
+  next.show();
+  EXPECT_TRUE(screen.contains(next.Explaining().ShowInspector()->frameGeometry()));
+  QSettings().clear();
+}
+
 // The histogram window's figures and curves, from the imaging code, for the page shown.
 void ExpectShows(const THistogramWindow& window, const TBitmap& page, const TBitmap* input,
                  std::optional<TGrayTable> table) {
@@ -348,12 +385,17 @@ TEST_F(ExplainWindowsTest, TheHistogramWindowFollowsTheActivePage) {
   Pages()->setCurrentIndex(1);
   ExpectShows(*window, PictureOf(1), nullptr, std::nullopt);
 
-  // The cursor reads the level under it.
+  // The cursor reads the level under it. The move goes to the chart itself: on the offscreen
+  // screen the window lies partly over the main window, which the offscreen cursor always
+  // finds first.
   QWidget* chart = const_cast<THistogramChart*>(&window->Chart());
   Find<QCheckBox>("HistogramLog")->click();
   int x = 0;
   while (window->Chart().LevelAt(x) != 100) ++x;
-  QTest::mouseMove(chart, QPoint(x, chart->height() / 2));
+  const QPoint at(x, chart->height() / 2);
+  QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(chart, &move);
   const THistogramSummary summary = SummarizeHistogram(CountGrayLevels(PictureOf(1)));
   EXPECT_TRUE(window->CursorText().startsWith(QStringLiteral("灰度 100：计数 %1，累计 %2 / %3")
                                                   .arg(CountGrayLevels(PictureOf(1)).Count[100])

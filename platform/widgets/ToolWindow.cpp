@@ -1,0 +1,151 @@
+#include "platform/widgets/ToolWindow.h"
+
+#include <algorithm>
+#include <array>
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QSettings>
+#include <QWidget>
+
+namespace {
+
+constexpr double SmallestText = 6, LargestText = 36;
+
+QString SettingsKey(const QWidget* tool, const char* name) {
+  return QStringLiteral("ToolWindows/%1/%2").arg(tool->objectName(), QLatin1String(name));
+}
+
+// `size` shrunk to fit `strip`, never below `minimum`.
+QSize FitInto(QSize size, QSize minimum, const QRect& strip) {
+  return size.boundedTo(strip.size()).expandedTo(minimum);
+}
+
+// `frame` moved the least to lie inside `screen` (its top-left kept on it if it is larger).
+QRect InsideScreen(QRect frame, const QRect& screen) {
+  frame.moveLeft(
+      std::max(screen.left(), std::min(frame.left(), screen.right() + 1 - frame.width())));
+  frame.moveTop(
+      std::max(screen.top(), std::min(frame.top(), screen.bottom() + 1 - frame.height())));
+  return frame;
+}
+
+// Follows the window: places it on its first show, remembers where the user moves it, and its
+// text size.
+class TToolWindowKeeper : public QObject {
+public:
+  TToolWindowKeeper(QWidget* tool, QWidget* owner, QWidget* keepClear)
+      : QObject(tool), FTool(tool), FOwner(owner), FKeepClear(keepClear) {
+    tool->installEventFilter(this);
+    const QVariant textSize = QSettings().value(SettingsKey(tool, "textSize"));
+    if (textSize.isValid()) SetTextSize(textSize.toDouble());
+  }
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    // The window claims its keys before any shortcut of the main window sees them.
+    if (event->type() == QEvent::ShortcutOverride && TextSizeStep(static_cast<QKeyEvent*>(event))) {
+      event->accept();
+      return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+      const int by = TextSizeStep(static_cast<QKeyEvent*>(event));
+      if (by == 0) return false;
+      SetTextSize(FTool->font().pointSizeF() + by);
+      QSettings().setValue(SettingsKey(FTool, "textSize"), FTool->font().pointSizeF());
+      return true;
+    }
+    if (event->type() == QEvent::Show && !FPlaced) {
+      Place();
+      FPlaced = true;
+    } else if (event->type() == QEvent::Move && FPlaced && FTool->isVisible() &&
+               FTool->pos() != FPlacedAt) {
+      QSettings().setValue(SettingsKey(FTool, "position"), FTool->pos());
+    }
+    return false;
+  }
+
+private:
+  // 1 for Ctrl+plus (or Ctrl+=, the key unshifted), -1 for Ctrl+minus, else 0.
+  static int TextSizeStep(const QKeyEvent* key) {
+    if (key->modifiers() != Qt::ControlModifier &&
+        key->modifiers() != (Qt::ControlModifier | Qt::KeypadModifier))
+      return 0;
+    return key->key() == Qt::Key_Plus || key->key() == Qt::Key_Equal ? 1
+           : key->key() == Qt::Key_Minus                             ? -1
+                                                                     : 0;
+  }
+
+  void SetTextSize(double points) {
+    QFont font = FTool->font();
+    font.setPointSizeF(std::clamp(points, SmallestText, LargestText));
+    FTool->setFont(font);
+  }
+
+  void Place() {
+    // The window's frame as the owner's: the tool window has none yet before its first show.
+    const QMargins frame(FOwner->geometry().left() - FOwner->frameGeometry().left(),
+                         FOwner->geometry().top() - FOwner->frameGeometry().top(),
+                         FOwner->frameGeometry().right() - FOwner->geometry().right(),
+                         FOwner->frameGeometry().bottom() - FOwner->geometry().bottom());
+    const QVariant left = QSettings().value(SettingsKey(FTool, "position"));
+    QRect place(left.toPoint(), FTool->size().grownBy(frame));
+    if (!left.isValid() || !OnSomeScreen(place)) {
+      const QRect keepClear(FKeepClear->mapToGlobal(QPoint(0, 0)), FKeepClear->size());
+      place = PlaceToolWindow(
+          {FOwner->screen()->availableGeometry(), FOwner->frameGeometry(), keepClear},
+          FTool->size().grownBy(frame), FTool->minimumSizeHint().grownBy(frame));
+    }
+    FTool->resize(place.size().shrunkBy(frame));
+    FTool->move(place.topLeft());
+    FPlacedAt = place.topLeft();
+  }
+
+  QWidget* FTool;
+  QWidget* FOwner;
+  QWidget* FKeepClear;
+  bool FPlaced = false;
+  QPoint FPlacedAt;
+};
+
+}  // namespace
+
+QRect PlaceToolWindow(const TToolWindowRoom& room, QSize wanted, QSize minimum) {
+  const QRect& screen = room.Screen;
+  const QRect& owner = room.Owner;
+  minimum = minimum.boundedTo(wanted);
+  const std::array<QRect, 3> strips = {
+      QRect(QPoint(owner.right() + 1, screen.top()), screen.bottomRight()),
+      QRect(screen.topLeft(), QPoint(owner.left() - 1, screen.bottom())),
+      QRect(QPoint(screen.left(), owner.bottom() + 1), screen.bottomRight())};
+  // Right and left level with the owner's top, below level with its left edge.
+  const auto at = [&](const QRect& strip, QSize size) {
+    const QPoint corner = &strip == &strips[0] ? QPoint(strip.left(), owner.top())
+                          : &strip == &strips[1]
+                              ? QPoint(strip.right() + 1 - size.width(), owner.top())
+                              : QPoint(owner.left(), strip.top());
+    return InsideScreen(QRect(corner, size), strip);
+  };
+  for (const QRect& strip : strips)
+    if (strip.width() >= wanted.width() && strip.height() >= wanted.height())
+      return at(strip, wanted);
+  for (const QRect& strip : strips)
+    if (strip.width() >= minimum.width() && strip.height() >= minimum.height())
+      return at(strip, FitInto(wanted, minimum, strip));
+  const QRect beside(QPoint(room.KeepClear.right() + 1, screen.top()), screen.bottomRight());
+  const QSize size = FitInto(wanted, minimum, beside);
+  return InsideScreen(QRect(QPoint(beside.left(), owner.top()), size), screen);
+}
+
+bool OnSomeScreen(const QRect& frame) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  return std::any_of(screens.begin(), screens.end(), [&frame](const QScreen* screen) {
+    return screen->availableGeometry().contains(frame);
+  });
+}
+
+void KeepToolWindow(QWidget* tool, QWidget* owner, QWidget* keepClear) {
+  new TToolWindowKeeper(tool, owner, keepClear);
+}
