@@ -117,23 +117,28 @@ void TInspectorWindow::keyPressEvent(QKeyEvent* event) {
     if (!selected.isEmpty()) CopyToClipboard(selected);
     return;
   }
+  if (!NudgeByArrowKey(*event)) QWidget::keyPressEvent(event);
+}
+
+bool TInspectorWindow::NudgeByArrowKey(const QKeyEvent& event) {
   QPoint step;
-  switch (event->key()) {
+  switch (event.key()) {
     case Qt::Key_Left: step = {-1, 0}; break;
     case Qt::Key_Right: step = {1, 0}; break;
     case Qt::Key_Up: step = {0, -1}; break;
     case Qt::Key_Down: step = {0, 1}; break;
-    default: QWidget::keyPressEvent(event); return;
+    default: return false;
   }
-  if (FTrail.empty()) return;
+  if (FTrail.empty()) return true;
   const TBitmap& picture = *ShownPage()->Picture;
   const QPoint moved = FPixel + step;
   if (moved.x() < 0 || moved.y() < 0 || moved.x() >= picture.Width() ||
       moved.y() >= picture.Height())
-    return;
+    return true;
   FPinned = true;
   FPixel = moved;
   Guarded([this] { Refresh(); });
+  return true;
 }
 
 void TInspectorWindow::showEvent(QShowEvent* event) {

@@ -40,6 +40,9 @@ public:
   void StepBack();
   // Back toward the page followed or pinned.
   void StepForward();
+  // An arrow key moves the pixel one step within the picture and pins it; false for any other
+  // key. The window's own keys, and the pages' while a pixel is pinned.
+  bool NudgeByArrowKey(const QKeyEvent& event);
 
 signals:
   // The window shows `pixel` of `page`; a null page when it is hidden.

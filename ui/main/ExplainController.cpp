@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QShortcut>
@@ -26,23 +27,19 @@
 
 namespace {
 
-// A double click on a widget runs `handler`.
-class TDoubleClickWatcher : public QObject {
+// Events on a widget go first to `handler`, which is true for those it took.
+class TEventWatcher : public QObject {
 public:
-  TDoubleClickWatcher(QWidget* widget, std::function<void()> handler)
+  TEventWatcher(QWidget* widget, std::function<bool(QEvent*)> handler)
       : QObject(widget), FHandler(std::move(handler)) {
     widget->installEventFilter(this);
   }
 
 protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() != QEvent::MouseButtonDblClick) return false;
-    Guarded(FHandler);
-    return true;
-  }
+  bool eventFilter(QObject*, QEvent* event) override { return FHandler(event); }
 
 private:
-  std::function<void()> FHandler;
+  std::function<bool(QEvent*)> FHandler;
 };
 
 }  // namespace
@@ -52,7 +49,11 @@ TExplainController::TExplainController(TForm1& form, QTabWidget* pages, TImageVi
     : QObject(&form), FForm(form), FPages(pages), FBreakPoints(breakPoints) {
   auto* source = static_cast<TTabSheet*>(pages->widget(0));
   ExplainPageView(source, form.ImageOfPage(source));
-  new TDoubleClickWatcher(histogramPlot->widget(), [this] { ShowHistogramWindow(); });
+  new TEventWatcher(histogramPlot->widget(), [this](QEvent* event) {
+    if (event->type() != QEvent::MouseButtonDblClick) return false;
+    Guarded([this] { ShowHistogramWindow(); });
+    return true;
+  });
   QTabBar* tabs = pages->tabBar();
   tabs->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(tabs, &QTabBar::customContextMenuRequested, this, [this, pages, tabs](const QPoint& at) {
@@ -91,6 +92,11 @@ void TExplainController::ExplainPageView(TTabSheet* page, TImageView* view) {
   connect(view, &TImageView::PixelClicked, this, [this, page, caption](QPoint pixel) {
     if (FInspector && FInspector->isVisible())
       Guarded([&] { FInspector->Pin(FForm.RecordOfPage(page), caption(), pixel); });
+  });
+  // After a pin click the arrow keys nudge the pinned pixel; without a pin they scroll.
+  new TEventWatcher(view, [this](QEvent* event) {
+    return event->type() == QEvent::KeyPress && FInspector && FInspector->isVisible() &&
+           FInspector->Pinned() && FInspector->NudgeByArrowKey(*static_cast<QKeyEvent*>(event));
   });
   connect(view, &TImageView::PixelMenuRequested, this,
           [this, page](QPoint pixel, QPoint globalPos) {

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabBar>
@@ -189,6 +190,38 @@ TEST_F(ExplainWindowsTest, AClickPinsThePixelArrowsNudgeItAndStepsWalkBackToTheS
   EXPECT_FALSE(inspector->Pinned());
   EXPECT_EQ(inspector->Pixel(), QPoint(10, 9));
   EXPECT_EQ(inspector->ShownPage(), form.RecordOfPage(Page(2)));
+}
+
+// The arrow keys over a picture with the keyboard focus: they nudge the inspector's pinned
+// pixel, and scroll the view when nothing is pinned.
+TEST_F(ExplainWindowsTest, AfterAPinClickTheArrowKeysNudgeThePixelElseTheyScroll) {
+  SetSource(RandomBitmap(1500, 1200, 7));  // larger than the view: it scrolls
+  const struct {
+    const char* Name;
+    bool Inspector;
+    bool Follow;  // "跟随鼠标" after the pin
+    bool Nudges;
+  } cases[] = {
+      {"pinned", true, false, true},
+      {"following again", true, true, false},
+      {"no inspector", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TInspectorWindow* inspector = Inspector();
+    if (!c.Inspector) inspector->close();
+    QTest::mouseClick(Canvas(0), Qt::LeftButton, {}, QPoint(700, 600));
+    if (c.Follow) QTest::mouseClick(Find<QPushButton>("InspectorFollow"), Qt::LeftButton);
+    EXPECT_TRUE(Activate());
+    ASSERT_EQ(QApplication::focusWidget(), ViewOf(0));
+    const QPoint pixel = inspector->Pixel();
+    const int scrolled = ViewOf(0)->horizontalScrollBar()->value();
+    QTest::keyClick(ViewOf(0), Qt::Key_Right);
+    QTest::keyClick(ViewOf(0), Qt::Key_Down);
+    EXPECT_EQ(inspector->Pixel(), c.Nudges ? pixel + QPoint(1, 1) : pixel);
+    EXPECT_EQ(ViewOf(0)->horizontalScrollBar()->value() == scrolled, c.Nudges);
+    if (c.Nudges) EXPECT_TRUE(inspector->Text().startsWith(QStringLiteral("像素 (701, 601)")));
+  }
 }
 
 // The grid rows of a computation: lines four spaces in that go on with a number or a space.
