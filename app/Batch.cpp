@@ -171,7 +171,7 @@ private:
 // Makes one picture; the failure's one line, empty when it was made.
 std::string RunJob(const TJob& job, const std::vector<TStep>& steps) {
   try {
-    TBitmap picture = job.In == "-" ? LoadPictureFromStandardInput() : LoadPicture(job.In);
+    TBitmap picture = (job.In == "-" ? ReadPictureFromStandardInput() : ReadPicture(job.In)).Bitmap;
     for (const TStep& step : steps) picture = ApplyStep(picture, step);
     if (job.Out == "-")
       WritePictureToStandardOutput(picture, job.Encoding);

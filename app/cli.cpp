@@ -8,10 +8,6 @@
 #include <system_error>
 #include <vector>
 
-#include <QCoreApplication>
-
-#include <unistd.h>
-
 #include "app/Batch.h"
 #include "app/CliArgs.h"
 #include "imaging/ShellEscape.h"
@@ -39,11 +35,5 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  // Qt's image plugins need an application object; a core one needs no display.
-  QCoreApplication application(argc, argv);
-  // The decoders' silence points file descriptor 2 elsewhere while a picture is read
-  // (PictureFile.cpp); our own lines go to a copy of it, so no thread's decode hides them.
-  std::FILE* messages = fdopen(dup(STDERR_FILENO), "w");
-  if (!messages) messages = stderr;
-  return RunJobs(command, messages) == 0 ? 0 : 1;
+  return RunJobs(command, stderr) == 0 ? 0 : 1;
 }

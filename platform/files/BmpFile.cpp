@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <QFileDevice>
+#include <unistd.h>
 
 namespace {
 
@@ -56,7 +56,7 @@ TBmpReader::TBmpReader(std::span<const std::uint8_t> file, std::uint64_t fileSiz
   // 124 V5.
   if (!core && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 64 &&
       headerSize != 108 && headerSize != 124)
-    throw EBmpError(TFileFault::BmpHeaderSize, {qint64(headerSize)});
+    throw EBmpError(TFileFault::BmpHeaderSize, {std::int64_t(headerSize)});
   if (file.size() < FileHeaderSize + headerSize) throw EBmpError(TFileFault::Truncated);
 
   std::int64_t width, height;
@@ -230,27 +230,7 @@ void TBmpReader::ReadRle(TBitmap& bitmap, const TReadAt& readAt) const {
   }
 }
 
-namespace {
-
-// The errno of the failed write or flush that has just happened; EIO when it set none.
-int LastWriteError() { return errno ? errno : EIO; }
-
-// A file's write() may take only part of the bytes (at a file-size limit); the rest is
-// retried, and that write's failure sets errno.
-bool WriteAll(QFileDevice& file, const char* data, qint64 size) {
-  while (size > 0) {
-    errno = 0;
-    const qint64 written = file.write(data, size);
-    if (written <= 0) return false;
-    data += written;
-    size -= written;
-  }
-  return true;
-}
-
-}  // namespace
-
-int WriteBmp(const TBitmap& bitmap, QFileDevice& file) {
+int WriteBmp(const TBitmap& bitmap, int descriptor) {
   const std::size_t stride = (bitmap.RowBytes() + 3) / 4 * 4;
   const std::uint64_t imageBytes = std::uint64_t(stride) * std::uint64_t(bitmap.Height());
   const auto field = [](std::uint64_t v) {
@@ -268,8 +248,7 @@ int WriteBmp(const TBitmap& bitmap, QFileDevice& file) {
   Put32(header + 34, field(imageBytes));
   Put32(header + 38, 3780);  // 96 dots per inch
   Put32(header + 42, 3780);
-  if (!WriteAll(file, reinterpret_cast<const char*>(header), sizeof header))
-    return LastWriteError();
+  if (const int error = WriteBytes(descriptor, header, sizeof header)) return error;
 
   // Rows go bottom-up into a staging block of a few MB, and each block is one write: a write
   // per row made a large picture's encoding cost more in system calls than in copying.
@@ -281,16 +260,23 @@ int WriteBmp(const TBitmap& bitmap, QFileDevice& file) {
     const int rows = std::min(blockRows, y + 1);
     for (int i = 0; i < rows; ++i, --y)
       std::memcpy(block.data() + std::size_t(i) * stride, bitmap.ScanLine(y), bitmap.RowBytes());
-    if (!WriteAll(file, block.data(), qint64(std::size_t(rows) * stride))) return LastWriteError();
+    if (const int error = WriteBytes(descriptor, block.data(), std::size_t(rows) * stride))
+      return error;
   }
-  errno = 0;
-  if (!file.flush()) return LastWriteError();
   return 0;
 }
 
-int WriteBytes(QFileDevice& file, const char* data, qint64 size) {
-  if (!WriteAll(file, data, size)) return LastWriteError();
-  errno = 0;
-  if (!file.flush()) return LastWriteError();
+// A write() may take only part of the bytes (at a file-size limit); the rest is retried, and
+// that write's failure says why.
+int WriteBytes(int descriptor, const void* data, std::size_t size) {
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = write(descriptor, at, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) return EIO;
+    at += written;
+    size -= std::size_t(written);
+  }
   return 0;
 }

@@ -10,21 +10,17 @@
 #include <span>
 #include <stdexcept>
 
-#include <QString>
-
 #include "imaging/Bitmap.h"
 #include "platform/files/FileErrors.h"
-
-class QFileDevice;
 
 // A BMP file that cannot be decoded: the fault and its details, as EPictureError takes them.
 class EBmpError : public std::exception {
 public:
-  explicit EBmpError(TFileFault fault, QList<qint64> details = {})
+  explicit EBmpError(TFileFault fault, TFaultDetails details = {})
       : Fault(fault), Details(std::move(details)) {}
   const char* what() const noexcept override { return "BMP file cannot be decoded"; }
   TFileFault Fault;
-  QList<qint64> Details;
+  TFaultDetails Details;
 };
 
 // Reads exactly into.size() bytes of the file from `offset`, or throws.
@@ -77,11 +73,9 @@ private:
   std::uint8_t FPalette[256][3] = {};  // blue, green, red; entries beyond the file's are black
 };
 
-// Writes `bitmap` as a 24-bit bottom-up BMP and flushes the device. Returns the errno of a
-// write or flush that failed (full disk, file-size limit), 0 when all was written.
-// A QFileDevice buffers writes, so a small file's only failure can be at the flush; and it
-// reports a short write as success with "Unknown error", so the reason comes from errno.
-int WriteBmp(const TBitmap& bitmap, QFileDevice& file);
+// Writes `bitmap` as a 24-bit bottom-up BMP to the file open as `descriptor`. Returns the
+// errno of a write that failed (full disk, file-size limit), 0 when all was written.
+int WriteBmp(const TBitmap& bitmap, int descriptor);
 
-// Writes all `size` bytes and flushes the device, with WriteBmp's checks and result.
-int WriteBytes(QFileDevice& file, const char* data, qint64 size);
+// Writes all `size` bytes, going on after a short write, with WriteBmp's result.
+int WriteBytes(int descriptor, const void* data, std::size_t size);

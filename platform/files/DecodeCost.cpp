@@ -134,7 +134,7 @@ std::optional<TDecodeCost> JpegCost(const TInputFile& file) {
   // can take less, down to none at all.
   if (!arithmetic && scans > 0 && double(dataBytes) * 8 < blocks)
     throw EPictureError(TFileAction::Open, file.Path(), TFileFault::TooLittleData,
-                        {width, height, qint64(dataBytes)});
+                        {width, height, std::int64_t(dataBytes)});
   // Qt decodes grey into 1 byte a pixel and colour into 4; a progressive or many-scan file
   // keeps all 64 coefficients of every block, 2 bytes each, until its last scan.
   double bytes = double(width) * double(height) * (components.size() == 1 ? 1 : 4);

@@ -1,13 +1,15 @@
 #include "platform/files/FileErrors.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include <sys/stat.h>
 
 #include "imaging/ShellEscape.h"
-#include "platform/files/FileNames.h"
+#include "platform/files/PrintableName.h"
 
 namespace {
 
@@ -65,46 +67,70 @@ const struct {
 };
 
 // strerror's text continues our sentence: "Permission denied" becomes "permission denied".
-QString SystemEnglish(int error) {
-  const QString text = QString::fromLocal8Bit(std::strerror(error));
-  return text.isEmpty() ? text : text.front().toLower() + text.mid(1);
+std::string SystemEnglish(int error) {
+  std::string text = std::strerror(error);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = char(text[0] - 'A' + 'a');
+  return text;
 }
 
-QString SystemChinese(int error) {
+std::string SystemChinese(int error) {
   for (const auto& entry : SystemTexts)
-    if (entry.Errno == error) return QString::fromUtf8(entry.Chinese);
-  return QStringLiteral("系统错误（%1）").arg(SystemEnglish(error));
+    if (entry.Errno == error) return entry.Chinese;
+  return "系统错误（" + SystemEnglish(error) + "）";
 }
 
-QString Filled(QString text, TFileFault fault, const QList<qint64>& details, bool chinese) {
+// `text` with %1, %2, ... replaced by `values`.
+std::string WithValues(std::string_view text, const std::vector<std::string>& values) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t n = i + 1 < text.size() ? std::size_t(text[i + 1] - '1') : values.size();
+    if (text[i] == '%' && n < values.size()) {
+      out += values[n];
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// With `decimals` digits after the point; with as many as it needs when that is negative.
+std::string Fixed(double value, int decimals) {
+  char text[64];
+  if (decimals < 0)
+    std::snprintf(text, sizeof text, "%g", value);
+  else
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string Filled(std::string_view text, TFileFault fault, const TFaultDetails& details,
+                   bool chinese) {
+  const auto detail = [&details](std::size_t i) { return i < details.size() ? details[i] : 0; };
   switch (fault) {
     case TFileFault::NotRegular: {
-      const TFaultText& node = NodeTexts[details.value(0)];
-      return text.arg(QString::fromUtf8(chinese ? node.Chinese : node.English));
+      const TFaultText& node = NodeTexts[detail(0)];
+      return WithValues(text, {chinese ? node.Chinese : node.English});
     }
     case TFileFault::System: {
-      const int error = int(details.value(0));
-      return text.arg(chinese ? SystemChinese(error) : SystemEnglish(error));
+      const int error = int(detail(0));
+      return WithValues(text, {chinese ? SystemChinese(error) : SystemEnglish(error)});
     }
     case TFileFault::TooLarge:
-      return text.arg(details.value(0))
-          .arg(details.value(1))
-          .arg(double(details.value(2)) / (1 << 20), 0, 'f', 1)  // given in KiB
-          .arg(DecodeLimitBytes / (1 << 30), 0, 'f', 0);
-    case TFileFault::TooManyScans: return text.arg(details.value(0)).arg(JpegScanLimit);
+      return WithValues(text, {std::to_string(detail(0)), std::to_string(detail(1)),
+                               Fixed(double(detail(2)) / (1 << 20), 1),  // given in KiB
+                               Fixed(DecodeLimitBytes / (1 << 30), 0)});
+    case TFileFault::TooManyScans:
+      return WithValues(text, {std::to_string(detail(0)), std::to_string(JpegScanLimit)});
     case TFileFault::TooManyScanBlocks:
-      return text.arg(details.value(0)).arg(details.value(1)).arg(JpegScanBlockLimit / 1e6);
-    default:
-      for (const qint64 detail : details) text = text.arg(detail);
-      return text;
+      return WithValues(text, {std::to_string(detail(0)), std::to_string(detail(1)),
+                               Fixed(JpegScanBlockLimit / 1e6, -1)});
+    default: {
+      std::vector<std::string> values;
+      for (const std::int64_t value : details) values.push_back(std::to_string(value));
+      return WithValues(text, values);
+    }
   }
-}
-
-std::string EnglishLine(TFileAction action, const std::string& path, TFileFault fault,
-                        const QList<qint64>& details) {
-  const TFaultText& text = FaultTexts[int(fault)];
-  return (action == TFileAction::Open ? "Cannot open " : "Cannot save ") + ShellEscaped(path) +
-         ": " + Filled(QString::fromUtf8(text.English), fault, details, false).toStdString();
 }
 
 }  // namespace
@@ -114,11 +140,11 @@ TNodeKind NodeKindOf(unsigned mode) {
 }
 
 EPictureError::EPictureError(TFileAction action, const std::string& path, TFileFault fault,
-                             const QList<qint64>& details)
-    : std::runtime_error(EnglishLine(action, path, fault, details)), FFault(fault) {
-  const TFaultText& text = FaultTexts[int(fault)];
-  FChinese =
-      QStringLiteral("无法%1“%2”：%3")
-          .arg(action == TFileAction::Open ? QStringLiteral("打开") : QStringLiteral("保存"),
-               ShownFileName(path), Filled(QString::fromUtf8(text.Chinese), fault, details, true));
-}
+                             const TFaultDetails& details)
+    : std::runtime_error(std::string(action == TFileAction::Open ? "Cannot open " : "Cannot save ") +
+                         ShellEscaped(path) + ": " +
+                         Filled(FaultTexts[int(fault)].English, fault, details, false)),
+      FFault(fault),
+      FChinese(std::string(action == TFileAction::Open ? "无法打开" : "无法保存") + "“" +
+               PrintableName(path) + "”：" +
+               Filled(FaultTexts[int(fault)].Chinese, fault, details, true)) {}

@@ -2,13 +2,15 @@
 // one English line for dipdesk-cli (what()) and the same in Chinese for the window.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
-
-#include <QString>
-#include <QStringList>
+#include <vector>
 
 enum class TFileAction { Open, Save };
+
+// The numbers that fill a fault's text.
+using TFaultDetails = std::vector<std::int64_t>;
 
 enum class TFileFault {
   NoSuchFile,
@@ -51,12 +53,12 @@ public:
   // `path` is the file name's bytes as the file system has them. `details` fill the fault's
   // text (see TFileFault).
   EPictureError(TFileAction action, const std::string& path, TFileFault fault,
-                const QList<qint64>& details = {});
+                const TFaultDetails& details = {});
 
   TFileFault Fault() const { return FFault; }
-  const QString& Chinese() const { return FChinese; }
+  const std::string& Chinese() const { return FChinese; }  // UTF-8
 
 private:
   TFileFault FFault;
-  QString FChinese;
+  std::string FChinese;
 };

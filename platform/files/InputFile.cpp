@@ -10,7 +10,7 @@
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, TFileFault fault,
-                       const QList<qint64>& details = {}) {
+                       const TFaultDetails& details = {}) {
   throw EPictureError(TFileAction::Open, path, fault, details);
 }
 
@@ -23,7 +23,7 @@ namespace {
 void CheckRegular(const std::string& path, const struct stat& info) {
   if (S_ISREG(info.st_mode)) return;
   if (S_ISDIR(info.st_mode)) Fail(path, TFileFault::Folder);
-  Fail(path, TFileFault::NotRegular, {qint64(NodeKindOf(info.st_mode))});
+  Fail(path, TFileFault::NotRegular, {std::int64_t(NodeKindOf(info.st_mode))});
 }
 
 bool SameTime(const timespec& a, const timespec& b) {
@@ -56,17 +56,9 @@ TInputFile::TInputFile(int descriptor, const std::string& path)
     CheckRegular(path, FStart);
     Fail(path, TFileFault::Empty);
   }
-  FDevice.Name = QFile::decodeName(QByteArray::fromStdString(path));
-  if (!FDevice.open(FDescriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-    close(FDescriptor);
-    Fail(path, TFileFault::System, {EIO});
-  }
 }
 
-TInputFile::~TInputFile() {
-  FDevice.close();
-  close(FDescriptor);
-}
+TInputFile::~TInputFile() { close(FDescriptor); }
 
 void TInputFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) const {
   while (!into.empty()) {

@@ -1,14 +1,12 @@
 // A picture file opened for reading. Only a regular file is opened (symlinks followed): a
 // named pipe, socket, device or folder is refused from its metadata, before any open() that
-// could block. The file is read with pread() or as a plain device, never through a memory
+// could block. The file is read with pread(), never through a memory
 // map: a map's pages past a new end fault (SIGBUS) when another program shortens the file.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
-
-#include <QFile>
 
 #include <sys/stat.h>
 
@@ -30,8 +28,8 @@ public:
   // was read" (EPictureError).
   void ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) const;
 
-  // The file from its start, for Qt's readers, which see a shortened file as truncated.
-  QIODevice& Device() { return FDevice; }
+  // For the readers that read from a descriptor of their own (a dup()).
+  int Descriptor() const { return FDescriptor; }
 
   // Throws "the file changed while it was read" when its size or time differ from the start.
   void CheckUnchanged() const;
@@ -40,13 +38,4 @@ private:
   std::string FPath;
   int FDescriptor = -1;
   struct stat FStart {};
-  // Qt's readers take a QFile's name suffix as their first guess at the format, as for a file
-  // they open themselves; a QFile opened on a descriptor has no name of its own. Without the
-  // guess a reader loads every image plugin to ask each in turn.
-  class TNamedFile : public QFile {
-  public:
-    QString fileName() const override { return Name; }
-    QString Name;
-  };
-  TNamedFile FDevice;
 };

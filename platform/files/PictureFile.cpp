@@ -1,16 +1,13 @@
 #include "platform/files/PictureFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
 #include <ranges>
+#include <string_view>
 #include <vector>
-
-#include <QBuffer>
-#include <QFile>
-#include <QImageReader>
-#include <QImageWriter>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -18,36 +15,27 @@
 #include <unistd.h>
 
 #include "imaging/Gray.h"
-#include "platform/files/BitmapImage.h"
 #include "platform/files/BmpFile.h"
+#include "platform/files/Codecs.h"
 #include "platform/files/DecodeCost.h"
-#include "platform/files/DecoderSilence.h"
 #include "platform/files/InputFile.h"
 
 namespace {
 
 [[noreturn]] void FailOpen(const std::string& path, TFileFault fault,
-                           const QList<qint64>& details = {}) {
+                           const TFaultDetails& details = {}) {
   throw EPictureError(TFileAction::Open, path, fault, details);
 }
 
 [[noreturn]] void FailSave(const std::string& path, TFileFault fault,
-                           const QList<qint64>& details = {}) {
+                           const TFaultDetails& details = {}) {
   throw EPictureError(TFileAction::Save, path, fault, details);
-}
-
-// Refuses a picture whose decoding would take more than the limit, before any pixel memory is
-// taken. In floating point: two 31-bit sizes and the bytes a pixel overflow 64-bit integers,
-// and every size near the limit is exact.
-void CheckDecodeBytes(const std::string& path, qint64 width, qint64 height, double bytes) {
-  if (bytes <= DecodeLimitBytes) return;
-  FailOpen(path, TFileFault::TooLarge, {width, height, qint64(bytes / 1024)});
 }
 
 TBitmap ReadBmp(const TInputFile& file, std::span<const std::uint8_t> head) {
   try {
     const TBmpReader reader(head, file.Size());
-    // Counted at 4 bytes a pixel, as Qt decodes, so that every format has the same bound.
+    // Counted at 4 bytes a pixel, as the other formats' decoders are.
     CheckDecodeBytes(file.Path(), reader.Width(), reader.Height(),
                      4 * double(reader.Width()) * double(reader.Height()));
     return reader.Read(
@@ -57,69 +45,45 @@ TBitmap ReadBmp(const TInputFile& file, std::span<const std::uint8_t> head) {
   }
 }
 
-// An empty image of `size` and `format` on 2 MiB pages, for Qt's reader to decode into (it
-// fills an image of the right size and format it is given instead of making its own). A 12 MP
-// photo's 48 MB then costs 24 page faults instead of 12,000, which with a picture on every core
-// (dipdesk-cli -j) were a third of the time. A null image when the picture is small.
-QImage HugePageImage(QSize size, QImage::Format format) {
-  constexpr std::size_t Huge = std::size_t(2) << 20;
-  const int depth = QImage::toPixelFormat(format).bitsPerPixel();
-  if (format == QImage::Format_Invalid || depth == 0) return QImage();
-  const qsizetype bpl = ((qsizetype(size.width()) * depth + 31) / 32) * 4;
-  const std::size_t bytes = std::size_t(bpl) * std::size_t(size.height());
-  if (bytes < Huge) return QImage();
-  const std::size_t rounded = (bytes + Huge - 1) / Huge * Huge;
-  void* bits = std::aligned_alloc(Huge, rounded);
-  if (!bits) return QImage();
-  madvise(bits, rounded, MADV_HUGEPAGE);
-  return QImage(
-      static_cast<uchar*>(bits), size.width(), size.height(), bpl, format,
-      [](void* p) { std::free(p); }, bits);
+bool StartsWith(std::span<const std::uint8_t> head, std::string_view magic) {
+  return head.size() >= magic.size() &&
+         std::equal(magic.begin(), magic.end(), head.begin(),
+                    [](char m, std::uint8_t h) { return std::uint8_t(m) == h; });
 }
 
-// The decoded picture; the reader is gone by then, so the image is nobody else's.
-QImage DecodeWithQt(TInputFile& file, std::span<const std::uint8_t> head) {
-  // Qt's reader refuses decodes above 128 MB by default, too little for a 48-megapixel photo.
-  // Its limit is the whole program's: raised once, at the first decode, to ours, which the
-  // checks here apply from the header before Qt decodes.
-  static const bool limitRaised =
-      (QImageReader::setAllocationLimit(int(DecodeLimitBytes / (1 << 20))), true);
-  (void)limitRaised;
-
-  if (const std::optional<TDecodeCost> cost = HeaderDecodeCost(file, head))
-    CheckDecodeBytes(file.Path(), cost->Width, cost->Height, cost->Bytes);
-  const TDecoderSilence silence;
-  QImageReader reader(&file.Device());
-  // Phone photos are stored sideways with an EXIF orientation; show them as they were taken.
-  reader.setAutoTransform(true);
-  const QSize size = reader.size();
-  if (size.isValid()) {
-    // Deep formats (16 bits a channel) take more than 4 bytes a pixel while decoding.
-    const int depth = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
-    CheckDecodeBytes(file.Path(), size.width(), size.height(),
-                     double(size.width()) * double(size.height()) * std::max(4, depth / 8));
-  }
-  QImage image = size.isValid() ? HugePageImage(size, reader.imageFormat()) : QImage();
-  if (!reader.read(&image) || image.isNull()) {
-    file.CheckUnchanged();
-    if (reader.error() == QImageReader::UnsupportedFormatError)
-      FailOpen(file.Path(), TFileFault::NotAPicture);
-    FailOpen(file.Path(), TFileFault::Damaged);
-  }
-  file.CheckUnchanged();
-  if (silence.ReportedTruncation()) FailOpen(file.Path(), TFileFault::Truncated);
-  return image;
+// The decoder of the format the file's signature names; none for another format.
+using TDecoder = TLoadedPicture (*)(const TInputFile& file);
+TDecoder DecoderOf(std::span<const std::uint8_t> head) {
+  using namespace std::string_view_literals;
+  if (StartsWith(head, "\xff\xd8"sv)) return DecodeJpeg;
+  if (StartsWith(head, "\x89PNG\r\n\x1a\n"sv)) return DecodePng;
+  if (StartsWith(head, "II*\0"sv) || StartsWith(head, "MM\0*"sv)) return DecodeTiff;
+  if (StartsWith(head, "RIFF"sv) && head.size() >= 12 && StartsWith(head.subspan(8), "WEBP"sv))
+    return DecodeWebp;
+  if (StartsWith(head, "GIF87a"sv) || StartsWith(head, "GIF89a"sv)) return DecodeGif;
+  if (head.size() >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6' &&
+      std::isspace(head[2]))
+    return DecodePnm;
+  return nullptr;
 }
 
 // Reads `file`, a regular file.
-TBitmap Load(TInputFile& file) {
+TLoadedPicture Load(TInputFile& file, TOtherFormatReader other) {
   try {
     std::vector<std::uint8_t> head(std::size_t(std::min<std::uint64_t>(file.Size(), BmpHeadBytes)));
     file.ReadAt(0, head);
-    if (!LooksLikeBmp(head)) return FromQImage(DecodeWithQt(file, head));
-    TBitmap bitmap = ReadBmp(file, head);
-    file.CheckUnchanged();
-    return bitmap;
+    if (LooksLikeBmp(head)) {
+      TLoadedPicture loaded{ReadBmp(file, head), {}};
+      file.CheckUnchanged();
+      return loaded;
+    }
+    // The headers' own claims first: the decoders would take the memory before they find
+    // out.
+    if (const std::optional<TDecodeCost> cost = HeaderDecodeCost(file, head))
+      CheckDecodeBytes(file.Path(), cost->Width, cost->Height, cost->Bytes);
+    if (const TDecoder decoder = DecoderOf(head)) return decoder(file);
+    if (!other) FailOpen(file.Path(), TFileFault::NotAPicture);
+    return {other(file), {}};
   } catch (const std::bad_alloc&) {
     FailOpen(file.Path(), TFileFault::NoMemory);
   }
@@ -127,12 +91,20 @@ TBitmap Load(TInputFile& file) {
 
 }  // namespace
 
-TBitmap LoadPicture(const std::string& path) {
-  TInputFile file(path);
-  return Load(file);
+void CheckDecodeBytes(const std::string& path, std::int64_t width, std::int64_t height,
+                      double bytes) {
+  if (bytes <= DecodeLimitBytes) return;
+  FailOpen(path, TFileFault::TooLarge, {width, height, std::int64_t(bytes / 1024)});
 }
 
-TBitmap LoadPictureFromStandardInput() {
+TLoadedPicture ReadPicture(const std::string& path, TOtherFormatReader other) {
+  TInputFile file(path);
+  return Load(file, other);
+}
+
+TBitmap LoadPicture(const std::string& path) { return ReadPicture(path).Bitmap; }
+
+TLoadedPicture ReadPictureFromStandardInput() {
   const std::string name = "-";
   // Copied into a file in memory first: the readers want a regular file they can seek in.
   const int memory = memfd_create("standard input", MFD_CLOEXEC);
@@ -148,19 +120,38 @@ TBitmap LoadPictureFromStandardInput() {
       FailOpen(name, TFileFault::System, {error});
     }
   }
-  lseek(memory, 0, SEEK_SET);  // where Qt's readers start
   TInputFile file(memory, name);
-  return Load(file);
+  return Load(file, nullptr);
+}
+
+std::vector<std::string> LossNotes(const TPictureInfo& info) {
+  std::vector<std::string> notes;
+  if (info.Deep) notes.push_back("reduced to 8 bits");
+  if (info.Alpha) notes.push_back("alpha dropped: the colour under transparent pixels is used");
+  return notes;
 }
 
 std::int64_t PicturePixelCount(const std::string& path) {
   try {
     TInputFile file(path);
-    const TDecoderSilence silence;
-    const QSize size = QImageReader(&file.Device()).size();
-    return size.isValid() ? std::int64_t(size.width()) * size.height() : 0;
+    std::vector<std::uint8_t> head(std::size_t(std::min<std::uint64_t>(file.Size(), BmpHeadBytes)));
+    file.ReadAt(0, head);
+    if (LooksLikeBmp(head)) {
+      const TBmpReader reader(head, file.Size());
+      return std::int64_t(reader.Width()) * reader.Height();
+    }
+    if (DecoderOf(head) == DecodePng && head.size() >= 24) {
+      const auto be32 = [&](std::size_t at) {
+        return std::int64_t(head[at]) << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3];
+      };
+      return be32(16) * be32(20);
+    }
+    const std::optional<TDecodeCost> cost = HeaderDecodeCost(file, head);
+    return cost ? cost->Width * cost->Height : 0;
   } catch (const EPictureError&) {
     return 0;  // the load says why
+  } catch (const EBmpError&) {
+    return 0;
   }
 }
 
@@ -246,53 +237,46 @@ void Publish(const std::string& path, TNewFile& file) {
   file.Name.clear();
 }
 
-// What Qt's writer gets: a grey picture (every pixel R = G = B, as after gray) as an 8-bit grey
-// image, so PNG, TIFF and JPEG files are grey ones, the same pixels read back from a third of
-// the data (a grey JPEG encodes in half the time); anything else as a view of our bytes. A PPM
-// file stays a pixmap (grey would make it a PGM).
-QImage ImageToWrite(const TBitmap& bitmap, TPictureFormat format) {
-  if (format == TPictureFormat::Ppm || !IsGrayBitmap(bitmap)) return WrapAsQImage(bitmap);
-  QImage grey(bitmap.Width(), bitmap.Height(), QImage::Format_Grayscale8);
-  if (grey.isNull()) throw std::bad_alloc();
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    const std::uint8_t* from = bitmap.ScanLine(y);
-    uchar* to = grey.scanLine(y);
-    for (int x = 0; x < bitmap.Width(); ++x) to[x] = from[3 * x];
+TEncoded Encoded(const TBitmap& bitmap, const TPictureEncoding& encoding,
+                 const TPictureInfo& kept) {
+  // A grey picture (every pixel R = G = B, as after gray) is written as a grey file, the
+  // same pixels read back from a third of the data. A PPM file stays a pixmap.
+  const bool grey = encoding.Format != TPictureFormat::Ppm &&
+                    encoding.Format != TPictureFormat::Webp && IsGrayBitmap(bitmap);
+  switch (encoding.Format) {
+    case TPictureFormat::Png: return EncodePng(bitmap, grey, encoding.PngCompression, kept);
+    case TPictureFormat::Tiff: return EncodeTiff(bitmap, grey, kept);
+    case TPictureFormat::Webp: return EncodeWebp(bitmap, kept);
+    case TPictureFormat::Ppm: return EncodePpm(bitmap);
+    case TPictureFormat::Jpeg: return EncodeJpeg(bitmap, grey, encoding.JpegQuality, kept);
+    case TPictureFormat::Bmp: break;
   }
-  return grey;
+  return {};
 }
 
-// Qt's writers take the picture and encode it in memory; the file is then written with
-// WriteBmp's checks, which Qt's writers lack (a short write passes as done). Returns the errno
-// of what failed, 0 when all was written.
-int WriteWithQt(const TBitmap& bitmap, QFileDevice& file, const TPictureEncoding& encoding) {
-  static constexpr const char* qtNames[] = {"bmp", "png", "tiff", "webp", "ppm", "jpeg"};
-  const QImage image = ImageToWrite(bitmap, encoding.Format);
-  QByteArray encoded;
-  QBuffer buffer(&encoded);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, qtNames[int(encoding.Format)]);
-  if (encoding.Format == TPictureFormat::Jpeg) writer.setQuality(encoding.JpegQuality);
-  if (encoding.Format == TPictureFormat::Webp) writer.setQuality(100);  // 100 is lossless
-  if (!writer.write(image)) return writer.error() == QImageWriter::DeviceError ? EIO : ENOMEM;
-  return WriteBytes(file, encoded.constData(), encoded.size());
-}
-
-int WritePicture(const TBitmap& bitmap, QFileDevice& file, const TPictureEncoding& encoding) {
-  return encoding.Format == TPictureFormat::Bmp ? WriteBmp(bitmap, file)
-                                                : WriteWithQt(bitmap, file, encoding);
+// Returns the errno of what failed, 0 when all was written.
+int WritePicture(const TBitmap& bitmap, int descriptor, const TPictureEncoding& encoding,
+                 const TPictureInfo& kept) {
+  if (encoding.Format == TPictureFormat::Bmp) return WriteBmp(bitmap, descriptor);
+  try {
+    const TEncoded encoded = Encoded(bitmap, encoding, kept);
+    return WriteBytes(descriptor, encoded.data(), encoded.size());
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
 }
 
 }  // namespace
 
-void SavePicture(const TBitmap& bitmap, const std::string& path, const TPictureEncoding& encoding) {
+void SavePicture(const TBitmap& bitmap, const std::string& path, const TPictureEncoding& encoding,
+                 const TPictureInfo& kept) {
   if (bitmap.Empty()) FailSave(path, TFileFault::EmptyPicture);
   struct stat existing {};
   const bool exists = stat(path.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) FailSave(path, TFileFault::Folder);
   // Renaming the new file over a device or a pipe would replace it with a plain file.
   if (exists && !S_ISREG(existing.st_mode))
-    FailSave(path, TFileFault::NotRegular, {qint64(NodeKindOf(existing.st_mode))});
+    FailSave(path, TFileFault::NotRegular, {std::int64_t(NodeKindOf(existing.st_mode))});
   const std::string folder = SplitPath(path).first;
   struct stat folderInfo {};
   if (stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode))
@@ -300,13 +284,7 @@ void SavePicture(const TBitmap& bitmap, const std::string& path, const TPictureE
 
   TNewFile file = CreateNewFile(path, folder);
   try {
-    int error = 0;
-    {
-      QFile device;
-      if (!device.open(file.Descriptor, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-        error = EIO;
-      if (!error) error = WritePicture(bitmap, device, encoding);
-    }
+    int error = WritePicture(bitmap, file.Descriptor, encoding, kept);
     // An existing file keeps its permissions, as an edit in place would.
     if (!error && exists && fchmod(file.Descriptor, existing.st_mode & 07777) != 0) error = errno;
     if (!error && fsync(file.Descriptor) != 0) error = errno;
@@ -320,11 +298,10 @@ void SavePicture(const TBitmap& bitmap, const std::string& path, const TPictureE
   close(file.Descriptor);
 }
 
-void WritePictureToStandardOutput(const TBitmap& bitmap, const TPictureEncoding& encoding) {
+void WritePictureToStandardOutput(const TBitmap& bitmap, const TPictureEncoding& encoding,
+                                  const TPictureInfo& kept) {
   const std::string name = "-";
   if (bitmap.Empty()) FailSave(name, TFileFault::EmptyPicture);
-  QFile out;
-  int error = out.open(STDOUT_FILENO, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) ? 0 : EIO;
-  if (!error) error = WritePicture(bitmap, out, encoding);
-  if (error) FailSave(name, TFileFault::System, {error});
+  if (const int error = WritePicture(bitmap, STDOUT_FILENO, encoding, kept))
+    FailSave(name, TFileFault::System, {error});
 }

@@ -1,6 +1,7 @@
-// Picture files: load anything Qt's reader decodes into a 24-bit TBitmap (Bitmap.h), save a
-// TBitmap as a 24-bit BMP or in a format of the caller's choice (the name's extension in the
-// batch tool; the name or the dialog's filter in the window). File names are the file
+// Picture files: load BMP, PNG, JPEG, TIFF, WebP, GIF and PBM/PGM/PPM through the formats' own
+// libraries (Codecs.h) into a 24-bit TBitmap (Bitmap.h), save a TBitmap as a 24-bit BMP or in a
+// format of the caller's choice (the name's extension in the batch tool; the name or the
+// dialog's filter in the window). File names are the file
 // system's bytes, which need not be UTF-8: any file that exists can be read and written under
 // its own name.
 #pragma once
@@ -9,32 +10,60 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "imaging/Bitmap.h"
 #include "platform/files/FileErrors.h"
 
+class TInputFile;
+
+// What a file holds beside the pixels that a load keeps or loses.
+struct TPictureInfo {
+  std::string Exif;    // the EXIF block from its TIFF header on, Orientation already applied
+  std::string Icc;     // the colour profile
+  bool Deep = false;   // more than 8 bits a channel, reduced to 8
+  bool Alpha = false;  // an alpha channel, dropped
+};
+
+struct TLoadedPicture {
+  TBitmap Bitmap;
+  TPictureInfo Info;
+};
+
+// The reader of the formats the libraries here do not cover (the window's Qt readers); it
+// throws EPictureError, NotAPicture for a format it does not know either.
+using TOtherFormatReader = TBitmap (*)(const TInputFile& file);
+
 // Throws EPictureError for a missing, unreadable, undecodable, truncated or too large file,
 // anything but a regular file, and a file that changes while it is read.
+TLoadedPicture ReadPicture(const std::string& path, TOtherFormatReader other = nullptr);
 TBitmap LoadPicture(const std::string& path);
 
 // All of standard input as a picture, "-" in messages. Throws EPictureError.
-TBitmap LoadPictureFromStandardInput();
+TLoadedPicture ReadPictureFromStandardInput();
+
+// The notes on what a load lost, one line each: "reduced to 8 bits", "alpha dropped: ...".
+std::vector<std::string> LossNotes(const TPictureInfo& info);
 
 // The picture's width times height from its header, without decoding it; 0 when the header
 // does not tell or the file cannot be read.
 std::int64_t PicturePixelCount(const std::string& path);
 
-// The formats a picture is written in. Bmp is the window's 24-bit BMP; the others go through
-// Qt's writers, all lossless but Jpeg.
+// The formats a picture is written in. Bmp is the window's 24-bit BMP; all are lossless but
+// Jpeg.
 enum class TPictureFormat { Bmp, Png, Tiff, Webp, Ppm, Jpeg };
 
 // The format of a name or an extension without its dot, in any case: bmp, png, tif, tiff,
 // webp, ppm, jpg, jpeg. Nothing for any other name.
 std::optional<TPictureFormat> PictureFormatOfName(std::string_view name);
 
+// The PNG compression level when none is asked for: measured on photos (README).
+constexpr int DefaultPngCompression = 2;
+
 struct TPictureEncoding {
   TPictureFormat Format = TPictureFormat::Bmp;
-  int JpegQuality = 90;  // 0..100
+  int JpegQuality = 90;                        // 0..100
+  int PngCompression = DefaultPngCompression;  // zlib's 0..9
 };
 
 // What a save from the window writes: the format of the name's extension when it is one of
@@ -43,9 +72,12 @@ struct TPictureEncoding {
 TPictureEncoding WindowSaveEncoding(std::string_view path, std::string_view filterFormat);
 
 // Writes a new file beside `path` and renames it over `path` only when every byte was
-// written, so a failed save leaves an existing file as it was. Throws EPictureError.
+// written, so a failed save leaves an existing file as it was. `kept` is what goes into the
+// file beside the pixels, where its format holds it (EXIF and ICC: JPEG, PNG, TIFF, WebP).
+// Throws EPictureError.
 void SavePicture(const TBitmap& bitmap, const std::string& path,
-                 const TPictureEncoding& encoding = {});
+                 const TPictureEncoding& encoding = {}, const TPictureInfo& kept = {});
 
 // Writes the picture to standard output, "-" in messages. Throws EPictureError.
-void WritePictureToStandardOutput(const TBitmap& bitmap, const TPictureEncoding& encoding);
+void WritePictureToStandardOutput(const TBitmap& bitmap, const TPictureEncoding& encoding,
+                                  const TPictureInfo& kept = {});

@@ -10,7 +10,8 @@ void ShowCurrentException() noexcept {
     try {
       throw;
     } catch (const EPictureError& e) {
-      Dialogs().ShowError(e.Chinese());  // the window speaks Chinese; what() is for the batch tool
+      // The window speaks Chinese; what() is for the batch tool.
+      Dialogs().ShowError(QString::fromStdString(e.Chinese()));
     } catch (const std::exception& e) {
       Dialogs().ShowError(QString::fromUtf8(e.what()));
     } catch (...) {

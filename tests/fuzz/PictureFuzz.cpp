@@ -17,6 +17,7 @@
 #include "imaging/Median.h"
 #include "imaging/Stretch.h"
 #include "platform/files/PictureFile.h"
+#include "platform/files/QtReaders.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/imaging/Reference.h"
 
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   TBitmap source;
   try {
-    source = LoadPicture(Scratch->FilePath);
+    source = ReadAnyPicture(Scratch->FilePath).Bitmap;  // the window reads every format
   } catch (const EPictureError& error) {
     Expect(*error.what() != 0, "a load error has a message");
     return 0;

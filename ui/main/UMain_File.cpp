@@ -7,6 +7,7 @@
 
 #include "platform/files/FileNames.h"
 #include "platform/files/PictureFile.h"
+#include "platform/files/QtReaders.h"
 #include "platform/services/BusyJob.h"
 #include "platform/services/Dialogs.h"
 #include "platform/services/Guard.h"
@@ -27,7 +28,7 @@ void TForm1::OpenFile(const std::string& fileName) {
 }
 
 void TForm1::LoadSource(std::string file) {
-  TBitmap picture = RunBusy([&file] { return LoadPicture(file); });
+  TBitmap picture = RunBusy([&file] { return ReadAnyPicture(file).Bitmap; });
   SetSourcePicture(std::move(picture), std::move(file));
   PlotHistogram(*RecordOfPage(ActivePage())->Picture);
   emit PageChanged(ActivePage());

@@ -209,13 +209,13 @@ TEST(BmpRead, RefusesAPictureBeyondTheDecodeLimitBySize) {
                                  "the limit is 1 GiB");
 }
 
-// /dev/full accepts nothing: a small picture fits QFile's buffer, so only the flush fails.
+// /dev/full accepts nothing: the header's write fails for a small picture and a large one.
 TEST(BmpWrite, ReportsAFailedWriteAlsoAtTheFinalFlush) {
   for (const int side : {1, 500}) {
     SCOPED_TRACE(side);
     QFile full(QStringLiteral("/dev/full"));
     ASSERT_TRUE(full.open(QIODevice::WriteOnly));
-    EXPECT_EQ(WriteBmp(RandomBitmap(side, side, 1), full), ENOSPC);
+    EXPECT_EQ(WriteBmp(RandomBitmap(side, side, 1), full.handle()), ENOSPC);
   }
 }
 
@@ -230,7 +230,7 @@ TEST(BmpWrite, WritesRowsBottomUpPaddedAcrossStagingBlocks) {
     const TBitmap bitmap = RandomBitmap(size.Width, size.Height, 7);
     QFile file(dir.filePath(QStringLiteral("out.bmp")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(WriteBmp(bitmap, file), 0);
+    ASSERT_EQ(WriteBmp(bitmap, file.handle()), 0);
     file.close();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
