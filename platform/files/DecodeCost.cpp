@@ -143,7 +143,7 @@ std::optional<TDecodeCost> JpegCost(const TInputFile& file) {
   // picture too large to decode is refused for its size instead.
   if (bytes <= DecodeLimitBytes && scanBlocks > JpegScanBlockLimit)
     throw EPictureError(TFileAction::Open, file.Path(), TFileFault::TooManyScanBlocks,
-                        {scans, qint64(std::ceil(scanBlocks / 1e6))});
+                        {scans, std::int64_t(std::ceil(scanBlocks / 1e6))});
   return TDecodeCost{width, height, bytes};
 }
 

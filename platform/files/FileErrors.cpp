@@ -141,9 +141,10 @@ TNodeKind NodeKindOf(unsigned mode) {
 
 EPictureError::EPictureError(TFileAction action, const std::string& path, TFileFault fault,
                              const TFaultDetails& details)
-    : std::runtime_error(std::string(action == TFileAction::Open ? "Cannot open " : "Cannot save ") +
-                         ShellEscaped(path) + ": " +
-                         Filled(FaultTexts[int(fault)].English, fault, details, false)),
+    : std::runtime_error(
+          std::string(action == TFileAction::Open ? "Cannot open " : "Cannot save ") +
+          ShellEscaped(path) + ": " +
+          Filled(FaultTexts[int(fault)].English, fault, details, false)),
       FFault(fault),
       FChinese(std::string(action == TFileAction::Open ? "无法打开" : "无法保存") + "“" +
                PrintableName(path) + "”：" +

@@ -102,9 +102,10 @@ check "the .deb holds no Python module" test -z "$(grep python "$work/contents")
 dpkg-deb -f "$python_deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' >"$work/python-depends"
 dpkg-deb -c "$python_deb" | awk '{print $6}' >"$work/python-contents"
 check "python3-dipdesk is a package" test "$(dpkg-deb -f "$python_deb" Package)" = python3-dipdesk
-for package in python3 python3-numpy libqt6gui6; do
+for package in python3 python3-numpy libjpeg62-turbo; do
   check "python3-dipdesk depends on $package" has_line "$work/python-depends" "$package"
 done
+check "python3-dipdesk depends on no Qt library" test -z "$(grep -i qt "$work/python-depends")"
 module=$(/usr/bin/python3 -c 'import sysconfig; print("dipdesk" + sysconfig.get_config_var("EXT_SUFFIX"))')
 for file in "./usr/lib/python3/dist-packages/$module" ./usr/share/doc/python3-dipdesk/copyright \
             ./usr/share/doc/python3-dipdesk/changelog.gz; do
