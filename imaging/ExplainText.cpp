@@ -81,9 +81,9 @@ struct TDescribe {
     Line("直方图均衡：输入页中同一位置的像素");
     Line(Indented(DescribeGrayLevel(p.Input)));
     Line(Format("  count[%d] = %d，像素总数 %d", g, p.Count, p.Total));
-    Line(Format("  累计比例 cumulative[%d] = %.9g（单精度，逐级累加 count[i] / %d，i ≤ %d）", g,
-                double(p.Cumulative), p.Total, g));
-    Line(Format("  cumulative[%d]·255 + 0.5 = %.17g", g, p.Scaled));
+    Line(Format("  累计比例 cumulative[%d] = %s（单精度，逐级累加 count[i] / %d，i ≤ %d）", g,
+                CumulativeText(p.Cumulative).c_str(), p.Total, g));
+    Line(Format("  cumulative[%d]·255 + 0.5 = %s", g, ScaledText(p.Scaled).c_str()));
     Line(Format("  截断取整 → table[%d] = %d，写入三个通道", g, p.Entry));
   }
 
@@ -199,6 +199,9 @@ std::string DescribeGrayLevel(const TGrayLevelSum& level) {
       "  = (%d·9798 + %d·19235 + %d·3735) >> 15 = %d >> 15 = %d",
       level.Red, level.Green, level.Blue, level.Sum, level.Gray);
 }
+
+std::string CumulativeText(float cumulative) { return Format("%.9g", double(cumulative)); }
+std::string ScaledText(double scaled) { return Format("%.17g", scaled); }
 
 std::string StepTitle(const TStep& step) {
   struct TTitle {

@@ -12,6 +12,11 @@
 // the pixel's values: "  = (10·9798 + 20·19235 + 30·3735) >> 15 = 594730 >> 15 = 18"
 std::string DescribeGrayLevel(const TGrayLevelSum& level);
 
+// A cumulative fraction and its scaled value (Equalize.h) with every digit that tells them
+// apart from their neighbours: "%.9g" and "%.17g".
+std::string CumulativeText(float cumulative);
+std::string ScaledText(double scaled);
+
 // The step in a few words: "灰度变换", "线性拉伸 (100,50) (200,220)", "中值滤波 3×3", ...
 std::string StepTitle(const TStep& step);
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <ranges>
 #include <string_view>
@@ -268,9 +269,11 @@ int WritePicture(const TBitmap& bitmap, int descriptor, const TPictureEncoding& 
 
 }  // namespace
 
-void SavePicture(const TBitmap& bitmap, const std::string& path, const TPictureEncoding& encoding,
-                 const TPictureInfo& kept) {
-  if (bitmap.Empty()) FailSave(path, TFileFault::EmptyPicture);
+namespace {
+
+// Writes a new file beside `path` through `write`, which writes to the descriptor it is given
+// and returns the errno of what failed or 0, and renames it over `path` once complete.
+void SaveThrough(const std::string& path, const std::function<int(int descriptor)>& write) {
   struct stat existing {};
   const bool exists = stat(path.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) FailSave(path, TFileFault::Folder);
@@ -284,7 +287,7 @@ void SavePicture(const TBitmap& bitmap, const std::string& path, const TPictureE
 
   TNewFile file = CreateNewFile(path, folder);
   try {
-    int error = WritePicture(bitmap, file.Descriptor, encoding, kept);
+    int error = write(file.Descriptor);
     // An existing file keeps its permissions, as an edit in place would.
     if (!error && exists && fchmod(file.Descriptor, existing.st_mode & 07777) != 0) error = errno;
     if (!error && fsync(file.Descriptor) != 0) error = errno;
@@ -296,6 +299,20 @@ void SavePicture(const TBitmap& bitmap, const std::string& path, const TPictureE
     throw;
   }
   close(file.Descriptor);
+}
+
+}  // namespace
+
+void SavePicture(const TBitmap& bitmap, const std::string& path, const TPictureEncoding& encoding,
+                 const TPictureInfo& kept) {
+  if (bitmap.Empty()) FailSave(path, TFileFault::EmptyPicture);
+  SaveThrough(path,
+              [&](int descriptor) { return WritePicture(bitmap, descriptor, encoding, kept); });
+}
+
+void SaveFileBytes(const std::string& path, std::string_view bytes) {
+  SaveThrough(
+      path, [bytes](int descriptor) { return WriteBytes(descriptor, bytes.data(), bytes.size()); });
 }
 
 void WritePictureToStandardOutput(const TBitmap& bitmap, const TPictureEncoding& encoding,

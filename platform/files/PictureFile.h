@@ -78,6 +78,10 @@ TPictureEncoding WindowSaveEncoding(std::string_view path, std::string_view filt
 void SavePicture(const TBitmap& bitmap, const std::string& path,
                  const TPictureEncoding& encoding = {}, const TPictureInfo& kept = {});
 
+// Any other file the window writes (a figure, a table, a report's page): `bytes` written as
+// SavePicture writes a picture, whole or not at all. Throws EPictureError.
+void SaveFileBytes(const std::string& path, std::string_view bytes);
+
 // Writes the picture to standard output, "-" in messages. Throws EPictureError.
 void WritePictureToStandardOutput(const TBitmap& bitmap, const TPictureEncoding& encoding,
                                   const TPictureInfo& kept = {});

@@ -36,6 +36,12 @@ public:
   virtual std::optional<QString> OpenPictureFileName(QWidget* owner) = 0;
   // The save-picture dialog: BMP first and by default, then PNG, TIFF, JPEG and WebP.
   virtual std::optional<TSavePictureChoice> SavePictureFileName(QWidget* owner) = 0;
+  // A save dialog for a file of another kind (a figure, a table): `filters` are name filters
+  // ("PNG 图像 (*.png);;SVG 图像 (*.svg)"), and the chosen one's suffix goes on a bare name.
+  virtual std::optional<QString> SaveFileName(QWidget* owner, const QString& caption,
+                                              const QString& filters) = 0;
+  // A folder to write into, made when a typed one is missing.
+  virtual std::optional<QString> FolderName(QWidget* owner, const QString& caption) = 0;
   // Shows a form modally; true when it ended with OK (accepted).
   virtual bool ExecModal(QDialog& dialog) = 0;
 };

@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -146,6 +148,50 @@ std::optional<TSavePictureChoice> TQtDialogs::SavePictureFileName(QWidget* owner
   FSaveDialog->selectFile(*path);  // the next save starts from this one
   return TSavePictureChoice{
       *path, QString::fromLatin1(SaveFilterOf(FSaveDialog->selectedNameFilter()).Format)};
+}
+
+namespace {
+
+// The suffix of a name filter's first pattern: "png" for "PNG 图像 (*.png)".
+QString SuffixOfFilter(const QString& filter) {
+  const qsizetype at = filter.indexOf(QStringLiteral("(*."));
+  if (at < 0) return {};
+  const QString rest = filter.mid(at + 3);
+  return rest.left(rest.indexOf(QRegularExpression(QStringLiteral("[ )]"))));
+}
+
+// Qt's folder dialog takes only a folder that exists: a typed new one is made first.
+class TFolderDialog : public TFileDialog {
+public:
+  using TFileDialog::TFileDialog;
+
+protected:
+  void accept() override {
+    const QStringList chosen = selectedFiles();
+    if (!chosen.isEmpty() && !chosen.constFirst().isEmpty()) QDir().mkpath(chosen.constFirst());
+    TFileDialog::accept();
+  }
+};
+
+}  // namespace
+
+std::optional<QString> TQtDialogs::SaveFileName(QWidget* owner, const QString& caption,
+                                                const QString& filters) {
+  TFileDialog dialog(owner, caption);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilter(filters);
+  dialog.setDefaultSuffix(SuffixOfFilter(dialog.selectedNameFilter()));
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog](const QString& f) { dialog.setDefaultSuffix(SuffixOfFilter(f)); });
+  return RunFileDialog(dialog);
+}
+
+std::optional<QString> TQtDialogs::FolderName(QWidget* owner, const QString& caption) {
+  TFolderDialog dialog(owner, caption);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  return RunFileDialog(dialog);
 }
 
 bool TQtDialogs::ExecModal(QDialog& dialog) { return RunModal(dialog) == QDialog::Accepted; }

@@ -15,6 +15,9 @@ public:
   void ShowError(const QString& text) override;
   std::optional<QString> OpenPictureFileName(QWidget* owner) override;
   std::optional<TSavePictureChoice> SavePictureFileName(QWidget* owner) override;
+  std::optional<QString> SaveFileName(QWidget* owner, const QString& caption,
+                                      const QString& filters) override;
+  std::optional<QString> FolderName(QWidget* owner, const QString& caption) override;
   bool ExecModal(QDialog& dialog) override;
 
 private:

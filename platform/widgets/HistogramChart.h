@@ -5,11 +5,28 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
+#include <QByteArray>
+#include <QImage>
 #include <QWidget>
 
 #include "imaging/GrayTable.h"
 #include "imaging/Histogram.h"
+#include "platform/pages/PageHistogram.h"
+
+class QPainter;
+
+// The chart as a figure to save, copy and print: on white, the plot with its axes named and,
+// where it shows more than the page's counts, a legend. No cursor, no stretch preview.
+void PaintHistogramFigure(QPainter& painter, QSize size, const THistogramFigure& figure, bool log);
+QImage HistogramFigureImage(const THistogramFigure& figure, QSize size, bool log);
+// The same as an SVG document.
+QByteArray HistogramFigureSvg(const THistogramFigure& figure, QSize size, bool log);
+// Writes the figure to `path` (the file system's bytes): an SVG document when the name ends
+// in .svg, in any case, else a PNG. Throws EPictureError.
+void SaveHistogramFigure(const THistogramFigure& figure, QSize size, bool log,
+                         const std::string& path);
 
 // A stretch as it would be applied: break points R1, S1, R2, S2 and the table they make.
 struct TStretchPreview {
@@ -22,14 +39,15 @@ class THistogramChart : public QWidget {
 public:
   explicit THistogramChart(QWidget* parent = nullptr);
 
-  void SetHistograms(const THistogram& page, std::optional<THistogram> input,
-                     std::optional<TGrayTable> table);
+  void SetFigure(THistogramFigure figure);
   void SetLogScale(bool on);
   void SetStretchPreview(std::optional<TStretchPreview> preview);
 
-  const THistogram& PageHistogram() const { return FPage; }
-  const std::optional<THistogram>& InputHistogram() const { return FInput; }
-  const std::optional<TGrayTable>& Table() const { return FTable; }
+  const THistogramFigure& Figure() const { return FFigure; }
+  bool LogScale() const { return FLog; }
+  const THistogram& PageHistogram() const { return FFigure.Page; }
+  const std::optional<THistogram>& InputHistogram() const { return FFigure.Input; }
+  const std::optional<TGrayTable>& Table() const { return FFigure.Table; }
   const std::optional<TStretchPreview>& StretchPreview() const { return FPreview; }
   // The level drawn at x, or none outside the plot area.
   std::optional<int> LevelAt(int x) const;
@@ -45,14 +63,9 @@ protected:
 
 private:
   QRect PlotArea() const;
-  // The height 0..1 of a count against the largest count shown.
-  double Height(std::int32_t count) const;
 
-  THistogram FPage{};
-  std::optional<THistogram> FInput;
-  std::optional<TGrayTable> FTable;
+  THistogramFigure FFigure;
   std::optional<TStretchPreview> FPreview;
-  std::int32_t FMaximum = 0;
   bool FLog = false;
   std::optional<int> FCursor;
 };

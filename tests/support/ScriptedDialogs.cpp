@@ -13,6 +13,8 @@ const char* KindName(TScriptedDialogs::TKind kind) {
     case TScriptedDialogs::TKind::Error: return "error display";
     case TScriptedDialogs::TKind::Open: return "open dialog";
     case TScriptedDialogs::TKind::Save: return "save dialog";
+    case TScriptedDialogs::TKind::SaveFile: return "save dialog of a file";
+    case TScriptedDialogs::TKind::Folder: return "folder dialog";
     case TScriptedDialogs::TKind::Modal: return "modal form";
   }
   return "?";
@@ -60,6 +62,18 @@ TScriptedDialogs& TScriptedDialogs::ExpectSave(std::optional<QString> path,
   return *this;
 }
 
+TScriptedDialogs& TScriptedDialogs::ExpectSaveFile(const QString& caption,
+                                                   std::optional<QString> path) {
+  FExpected.push_back({TKind::SaveFile, caption, {}, {}, std::move(path), {}, {}});
+  return *this;
+}
+
+TScriptedDialogs& TScriptedDialogs::ExpectFolder(const QString& caption,
+                                                 std::optional<QString> path) {
+  FExpected.push_back({TKind::Folder, caption, {}, {}, std::move(path), {}, {}});
+  return *this;
+}
+
 TScriptedDialogs& TScriptedDialogs::ExpectModal(std::function<void(QDialog&)> script) {
   FExpected.push_back({TKind::Modal, {}, {}, {}, {}, std::move(script), {}});
   return *this;
@@ -80,7 +94,9 @@ std::optional<TScriptedDialogs::TExpected> TScriptedDialogs::Take(const TCall& c
       : (call.Kind == TKind::Question || call.Kind == TKind::Inform || call.Kind == TKind::Message)
           ? call.Text == next.Text
           : true;
-  if (!textMatches || (call.Kind == TKind::Inform && call.Caption != next.Caption))
+  const bool captionMatters =
+      call.Kind == TKind::Inform || call.Kind == TKind::SaveFile || call.Kind == TKind::Folder;
+  if (!textMatches || (captionMatters && call.Caption != next.Caption))
     return unexpected("different text");
   FExpected.pop_front();
   return next;
@@ -109,6 +125,17 @@ std::optional<TSavePictureChoice> TScriptedDialogs::SavePictureFileName(QWidget*
   const auto e = Take({TKind::Save, {}, {}, owner});
   if (!e || !e->Path) return std::nullopt;
   return TSavePictureChoice{*e->Path, e->FilterFormat};
+}
+
+std::optional<QString> TScriptedDialogs::SaveFileName(QWidget* owner, const QString& caption,
+                                                      const QString&) {
+  const auto e = Take({TKind::SaveFile, caption, {}, owner});
+  return e ? e->Path : std::nullopt;
+}
+
+std::optional<QString> TScriptedDialogs::FolderName(QWidget* owner, const QString& caption) {
+  const auto e = Take({TKind::Folder, caption, {}, owner});
+  return e ? e->Path : std::nullopt;
 }
 
 bool TScriptedDialogs::ExecModal(QDialog& dialog) {

@@ -13,7 +13,7 @@
 
 class TScriptedDialogs : public IDialogs {
 public:
-  enum class TKind { Question, Inform, Message, Error, Open, Save, Modal };
+  enum class TKind { Question, Inform, Message, Error, Open, Save, SaveFile, Folder, Modal };
 
   struct TCall {
     TKind Kind;
@@ -38,6 +38,10 @@ public:
   TScriptedDialogs& ExpectOpen(std::optional<QString> path);
   TScriptedDialogs& ExpectSave(std::optional<QString> path,
                                const QString& filterFormat = QStringLiteral("bmp"));
+  // The save dialog of another kind of file with this caption, or the folder dialog with
+  // this caption, answered with a path or cancelled.
+  TScriptedDialogs& ExpectSaveFile(const QString& caption, std::optional<QString> path);
+  TScriptedDialogs& ExpectFolder(const QString& caption, std::optional<QString> path);
   // A modal form: `script` works the form (clicks, typing) while it is shown; the form ends
   // with OK when it accepted itself (QDialog::accept) by the time the script returns.
   TScriptedDialogs& ExpectModal(std::function<void(QDialog&)> script);
@@ -52,6 +56,9 @@ public:
   void ShowError(const QString& text) override;
   std::optional<QString> OpenPictureFileName(QWidget* owner) override;
   std::optional<TSavePictureChoice> SavePictureFileName(QWidget* owner) override;
+  std::optional<QString> SaveFileName(QWidget* owner, const QString& caption,
+                                      const QString& filters) override;
+  std::optional<QString> FolderName(QWidget* owner, const QString& caption) override;
   bool ExecModal(QDialog& dialog) override;
 
 private:

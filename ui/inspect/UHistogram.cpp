@@ -1,14 +1,24 @@
 #include "ui/inspect/UHistogram.h"
 
+#include <functional>
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
-#include "imaging/Explain.h"
+#include "imaging/PointTable.h"
 #include "imaging/Stretch.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/PictureFile.h"
+#include "platform/pages/PageHistogram.h"
+#include "platform/services/BusyCursor.h"
+#include "platform/services/Clipboard.h"
+#include "platform/services/Dialogs.h"
 #include "platform/services/Guard.h"
 #include "platform/widgets/HistogramChart.h"
+#include "ui/inspect/UPointTable.h"
 
 THistogramWindow::THistogramWindow(QWidget* owner)
     : QWidget(owner, Qt::Tool),
@@ -16,7 +26,8 @@ THistogramWindow::THistogramWindow(QWidget* owner)
       FLog(new QCheckBox(QStringLiteral("对数刻度"), this)),
       FSummaryLabel(new QLabel(this)),
       FLegend(new QLabel(this)),
-      FCursor(new QLabel(this)) {
+      FCursor(new QLabel(this)),
+      FTableButton(new QPushButton(QStringLiteral("表格"), this)) {
   setObjectName(QStringLiteral("HistogramWindow"));
   setWindowTitle(QStringLiteral("直方图"));
   FLog->setObjectName(QStringLiteral("HistogramLog"));
@@ -28,12 +39,27 @@ THistogramWindow::THistogramWindow(QWidget* owner)
   auto* row = new QHBoxLayout;
   row->addWidget(FLog);
   row->addWidget(FCursor, 1);
+  auto* actions = new QHBoxLayout;
+  actions->addStretch();
+  const auto button = [this, actions](QPushButton* button, const char* name,
+                                      std::function<void()> handler) {
+    button->setObjectName(QString::fromLatin1(name));
+    actions->addWidget(button);
+    connect(button, &QPushButton::clicked, this, [handler] { Guarded(handler); });
+  };
+  button(new QPushButton(QStringLiteral("保存图像"), this), "HistogramSaveFigure",
+         [this] { SaveFigure(); });
+  button(new QPushButton(QStringLiteral("保存数据"), this), "HistogramSaveData",
+         [this] { SaveData(); });
+  button(new QPushButton(QStringLiteral("复制"), this), "HistogramCopy", [this] { CopyFigure(); });
+  button(FTableButton, "HistogramTable", [this] { ShowPointTable(); });
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(FChart, 1);
   layout->addLayout(row);
   layout->addWidget(FSummaryLabel);
   layout->addWidget(FLegend);
-  resize(640, 400);
+  layout->addLayout(actions);
+  resize(640, 420);
   connect(FLog, &QCheckBox::toggled, this,
           [this](bool on) { Guarded([this, on] { FChart->SetLogScale(on); }); });
   connect(FChart, &THistogramChart::LevelHovered, this,
@@ -42,20 +68,13 @@ THistogramWindow::THistogramWindow(QWidget* owner)
 
 void THistogramWindow::ShowPage(std::shared_ptr<const TPageRecord> page, const QString& caption) {
   setWindowTitle(QStringLiteral("直方图 - ") + caption);
-  const THistogram histogram = CountGrayLevels(*page->Picture);
-  std::optional<THistogram> input;
-  std::optional<TGrayTable> table;
-  // A page made through a grey table shows its input beside it, and so does a filtered one.
-  if (page->Step && (std::holds_alternative<TEqualizeStep>(*page->Step) ||
-                     std::holds_alternative<TStretchStep>(*page->Step))) {
-    THistogram counted = CountGrayLevels(*page->Input->Picture);
-    table = StepGrayTable(*page->Step, counted);
-    if (table) input = counted;
-  } else if (page->Step && std::holds_alternative<TFilterStep>(*page->Step)) {
-    input = CountGrayLevels(*page->Input->Picture);
-  }
+  THistogramFigure figure = HistogramFigureOfPage(*page);
+  const THistogram histogram = figure.Page;
+  FTableButton->setEnabled(figure.Table.has_value());
+  FPage = std::move(page);
+  FPageCaption = caption;
+  FChart->SetFigure(std::move(figure));
   FSummary = SummarizeHistogram(histogram);
-  FChart->SetHistograms(histogram, input, table);
   const THistogramSummary& s = FSummary;
   FSummaryLabel->setText(
       QStringLiteral("像素 %1   平均 %2   中位数 %3   众数 %4   最小 %5   最大 %6   标准差 %7")
@@ -68,6 +87,13 @@ void THistogramWindow::ShowPage(std::shared_ptr<const TPageRecord> page, const Q
           .arg(s.StandardDeviation, 0, 'f', 3));
   UpdateLegend();
   ShowLevel(-1);
+  // An open table follows the page, where the page has one.
+  if (FPointTable && FPointTable->isVisible()) {
+    if (FTableButton->isEnabled())
+      ShowPointTable();
+    else
+      FPointTable->hide();
+  }
 }
 
 void THistogramWindow::PreviewStretch(std::optional<TStretchStep> points) {
@@ -118,4 +144,35 @@ void THistogramWindow::ShowLevel(int level) {
   if (FChart->Table())
     text += QStringLiteral("，table[%1] = %2").arg(level).arg((*FChart->Table())[level]);
   FCursor->setText(text);
+}
+
+void THistogramWindow::SaveFigure() {
+  const std::optional<QString> path = Dialogs().SaveFileName(
+      this, QStringLiteral("保存图像"), QStringLiteral("PNG 图像 (*.png);;SVG 图像 (*.svg)"));
+  if (!path) return;
+  const TBusyCursor busy;
+  SaveHistogramFigure(FChart->Figure(), FChart->size(), FChart->LogScale(), FileNameBytes(*path));
+}
+
+void THistogramWindow::SaveData() {
+  const std::optional<QString> path =
+      Dialogs().SaveFileName(this, QStringLiteral("保存数据"), QStringLiteral("CSV 文件 (*.csv)"));
+  if (!path) return;
+  const THistogramFigure& figure = FChart->Figure();
+  SaveFileBytes(FileNameBytes(*path),
+                CsvText(HistogramTable(figure.Page, figure.Input, figure.Table)));
+}
+
+void THistogramWindow::CopyFigure() {
+  CopyImageToClipboard(HistogramFigureImage(FChart->Figure(), FChart->size(), FChart->LogScale()));
+}
+
+TPointTableWindow* THistogramWindow::ShowPointTable() {
+  if (!FPage || !FChart->Table()) return nullptr;
+  if (!FPointTable) FPointTable = new TPointTableWindow(this);
+  FPointTable->ShowTable(
+      FPageCaption, PointOperationTable(*FPage->Step, CountGrayLevels(*FPage->Input->Picture)));
+  FPointTable->show();
+  FPointTable->raise();
+  return FPointTable;
 }

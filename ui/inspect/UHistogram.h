@@ -3,6 +3,8 @@
 // the level, count and cumulative fraction under the cursor, and for an equalised or
 // stretched page the input page's histogram and the page's grey table on the same axis, for a
 // filtered page the input page's histogram; and the stretch "转换" would apply, previewed.
+// It saves and copies its figure and its numbers, and shows the grey table of a point
+// operation.
 #pragma once
 
 #include <memory>
@@ -17,7 +19,9 @@
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class THistogramChart;
+class TPointTableWindow;
 
 class THistogramWindow : public QWidget {
   Q_OBJECT
@@ -35,6 +39,15 @@ public:
   QString CursorText() const;
   QString LegendText() const;
 
+  // "保存图像": the figure at the chart's size, PNG or SVG by the name's extension.
+  void SaveFigure();
+  // "保存数据": the histogram as CSV (HistogramTable).
+  void SaveData();
+  // "复制": the figure on the clipboard as a picture.
+  void CopyFigure();
+  // "表格": the equalised or stretched page's grey table, row by row.
+  TPointTableWindow* ShowPointTable();
+
 private:
   void ShowLevel(int level);
   void UpdateLegend();
@@ -44,5 +57,9 @@ private:
   QLabel* FSummaryLabel;
   QLabel* FLegend;
   QLabel* FCursor;
+  QPushButton* FTableButton;
+  TPointTableWindow* FPointTable = nullptr;
   THistogramSummary FSummary;
+  std::shared_ptr<const TPageRecord> FPage;
+  QString FPageCaption;
 };

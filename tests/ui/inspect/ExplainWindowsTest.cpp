@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,16 +17,20 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "imaging/Equalize.h"
 #include "imaging/Explain.h"
+#include "imaging/PointTable.h"
 #include "imaging/Presets.h"
 #include "imaging/Stretch.h"
+#include "platform/files/BitmapImage.h"
 #include "platform/files/PictureFile.h"
 #include "platform/pages/PageCommand.h"
 #include "platform/widgets/HistogramChart.h"
@@ -33,6 +38,7 @@
 #include "tests/support/MainWindowFixture.h"
 #include "ui/inspect/UHistogram.h"
 #include "ui/inspect/UInspect.h"
+#include "ui/inspect/UPointTable.h"
 #include "ui/main/ExplainController.h"
 
 namespace {
@@ -435,6 +441,89 @@ TEST_F(ExplainWindowsTest, TheHistogramWindowFollowsTheActivePage) {
                                                   .arg(summary.AtOrBelow[100])
                                                   .arg(29 * 23)))
       << window->CursorText().toStdString();
+}
+
+QByteArray FileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(ExplainWindowsTest, TheHistogramWindowSavesAndCopiesItsFigureAndItsNumbers) {
+  TPictureFolder folder;
+  SetSource(source);
+  Click("SpeedButtonEquil");
+  THistogramWindow* window = HistogramWindow();
+  const QSize size = window->Chart().size();
+  const THistogramFigure& figure = window->Chart().Figure();
+  ASSERT_TRUE(figure.Input && figure.Table);
+
+  const QString png = folder.PathOf("figure.png"), svg = folder.PathOf("figure.SVG");
+  for (const QString& path : {png, svg}) {
+    dialogs.ExpectSaveFile(QStringLiteral("保存图像"), path);
+    Find<QPushButton>("HistogramSaveFigure")->click();
+  }
+  const TBitmap saved = LoadPicture(png.toStdString());
+  EXPECT_EQ(saved, FromQImage(HistogramFigureImage(figure, size, false)));
+  EXPECT_EQ(QSize(saved.Width(), saved.Height()), size);
+  // The legend names all three; the figure is not the plain page's.
+  EXPECT_NE(saved, FromQImage(HistogramFigureImage({figure.Page, {}, {}}, size, false)));
+  // An SVG document whose texts name the axes and the legend's entries (each cut into runs
+  // of one script, the spaces dropped).
+  QXmlStreamReader document(FileBytes(svg));
+  QStringList texts;
+  bool isSvg = false;
+  while (!document.atEnd())
+    if (document.readNext() == QXmlStreamReader::StartElement) {
+      isSvg = isSvg || document.name() == u"svg";
+      if (document.name() == u"text") texts << document.readElementText().trimmed();
+    }
+  EXPECT_FALSE(document.hasError()) << document.errorString().toStdString();
+  EXPECT_TRUE(isSvg);
+  const QString allText = texts.join(QString());
+  for (const char* text : {"灰度级g", "像素数", "本页", "输入页", "变换表table[g]（右轴）"})
+    EXPECT_TRUE(allText.contains(QString::fromUtf8(text))) << text << allText.toStdString();
+
+  dialogs.ExpectSaveFile(QStringLiteral("保存数据"), folder.PathOf("data.csv"));
+  Find<QPushButton>("HistogramSaveData")->click();
+  EXPECT_EQ(FileBytes(folder.PathOf("data.csv")).toStdString(),
+            CsvText(HistogramTable(figure.Page, figure.Input, figure.Table)));
+
+  QApplication::clipboard()->clear();
+  Find<QPushButton>("HistogramCopy")->click();
+  EXPECT_EQ(FromQImage(QApplication::clipboard()->image()),
+            FromQImage(HistogramFigureImage(figure, size, false)));
+}
+
+TEST_F(ExplainWindowsTest, TheTableButtonShowsAPointOperationsTableAndCopiesItAsCsv) {
+  SetSource(source);
+  THistogramWindow* window = HistogramWindow();
+  auto* button = Find<QPushButton>("HistogramTable");
+  EXPECT_FALSE(button->isEnabled());
+  Click("SpeedButtonEquil");
+  ASSERT_TRUE(button->isEnabled());
+  button->click();
+  auto* tableWindow = window->findChild<TPointTableWindow*>(QStringLiteral("PointTableWindow"));
+  ASSERT_NE(tableWindow, nullptr);
+  ASSERT_TRUE(tableWindow->isVisible());
+  const TTextTable equalised = PointOperationTable(TEqualizeStep{}, CountGrayLevels(source));
+  EXPECT_EQ(tableWindow->Table().Rows, equalised.Rows);
+  ASSERT_EQ(tableWindow->Grid().rowCount(), 256);
+  ASSERT_EQ(tableWindow->Grid().columnCount(), 5);
+  EXPECT_EQ(tableWindow->Grid().item(200, 2)->text().toStdString(), equalised.Rows[200][2]);
+  QApplication::clipboard()->clear();
+  Find<QPushButton>("PointTableCopy")->click();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), CsvText(equalised));
+
+  // The open table follows the page: a stretched page's, then none on the source page.
+  Pages()->setCurrentIndex(0);
+  EXPECT_FALSE(tableWindow->isVisible());
+  button->click();
+  EXPECT_FALSE(tableWindow->isVisible());
+  Stretch(100, 50, 200, 220);
+  button->click();
+  EXPECT_EQ(tableWindow->Table().Rows,
+            PointOperationTable(TStretchStep{100, 50, 200, 220}, CountGrayLevels(source)).Rows);
+  EXPECT_EQ(tableWindow->Grid().columnCount(), 3);
 }
 
 TEST_F(ExplainWindowsTest, TheHistogramWindowPreviewsTheStretchAsItsDigitsAreTyped) {
