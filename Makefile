@@ -1,4 +1,4 @@
-# Thin front end over CMake: `make run` and `make test` work from a fresh Debian 12 machine.
+# Thin front end over CMake: `make run` and `make test` work from a fresh Debian 12 or 13 machine.
 BUILD ?= build
 CMAKE_FLAGS ?=
 # `make fuzz`: every libFuzzer target of tests/fuzz for FUZZ_SECONDS, in a clang build of its own.

@@ -27,10 +27,23 @@ double TFloorReporter::Milliseconds(const std::string& name) const {
   return time == FMilliseconds.end() ? 0 : time->second;
 }
 
+namespace {
+
+// Google Benchmark 1.8 (Debian 13) says "skipped" where 1.7 (Debian 12) said "error_occurred".
+template <class TRun>
+bool Failed(const TRun& run) {
+  if constexpr (requires { run.error_occurred; })
+    return run.error_occurred;
+  else
+    return run.skipped != 0;
+}
+
+}  // namespace
+
 void TFloorReporter::ReportRuns(const std::vector<Run>& runs) {
   ConsoleReporter::ReportRuns(runs);
   for (const Run& run : runs) {
-    if (run.error_occurred) continue;
+    if (Failed(run)) continue;
     // The median of the repetitions; a single run when there is only one.
     const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
     const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;

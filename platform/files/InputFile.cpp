@@ -31,7 +31,7 @@ bool SameTime(const timespec& a, const timespec& b) {
 }
 
 int OpenRegular(const std::string& path) {
-  struct stat info {};
+  struct stat info = {};
   if (stat(path.c_str(), &info) != 0) FailWithErrno(path, errno);
   CheckRegular(path, info);
   // O_NONBLOCK: should a pipe take the file's place after the stat(), open() still returns.
@@ -72,7 +72,7 @@ void TInputFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) cons
 }
 
 void TInputFile::CheckUnchanged() const {
-  struct stat now {};
+  struct stat now = {};
   if (fstat(FDescriptor, &now) != 0 || now.st_size != FStart.st_size ||
       !SameTime(now.st_mtim, FStart.st_mtim) || !SameTime(now.st_ctim, FStart.st_ctim))
     Fail(FPath, TFileFault::Changed);

@@ -37,5 +37,5 @@ public:
 private:
   std::string FPath;
   int FDescriptor = -1;
-  struct stat FStart {};
+  struct stat FStart = {};
 };

@@ -274,14 +274,14 @@ namespace {
 // Writes a new file beside `path` through `write`, which writes to the descriptor it is given
 // and returns the errno of what failed or 0, and renames it over `path` once complete.
 void SaveThrough(const std::string& path, const std::function<int(int descriptor)>& write) {
-  struct stat existing {};
+  struct stat existing = {};
   const bool exists = stat(path.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) FailSave(path, TFileFault::Folder);
   // Renaming the new file over a device or a pipe would replace it with a plain file.
   if (exists && !S_ISREG(existing.st_mode))
     FailSave(path, TFileFault::NotRegular, {std::int64_t(NodeKindOf(existing.st_mode))});
   const std::string folder = SplitPath(path).first;
-  struct stat folderInfo {};
+  struct stat folderInfo = {};
   if (stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode))
     FailSave(path, TFileFault::NoSuchFolder);
 

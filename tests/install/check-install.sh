@@ -65,14 +65,24 @@ check "the SVG icon" test -s "$icons/scalable/apps/$id.svg"
 for size in 16 24 32 48 64 128 256; do
   check "the ${size}x$size PNG icon" png_of_size "$icons/${size}x$size/apps/$id.png" "$size"
 done
-check "appstreamcli validates the metainfo" appstreamcli validate --no-net "$metainfo"
+# AppStream 1.0 (Debian 13) also warns that no homepage is named: the project has none.
+valid_appstream() {
+  appstreamcli "$@" --no-net >"$work/appstream" 2>&1 && return 0
+  cat "$work/appstream"
+  ! grep -E '^ *[EW]: ' "$work/appstream" | grep -v ' url-homepage-missing$'
+}
+check "appstreamcli validates the metainfo" valid_appstream validate "$metainfo"
 check "the metainfo names the licence" grep -q '<project_license>MIT</project_license>' "$metainfo"
 for keyword in 图像处理 图象 "image processing" histogram filter; do
   check "the metainfo keyword $keyword" grep -q "<keyword>$keyword</keyword>" "$metainfo"
 done
-check "appstreamcli validates the installed tree" appstreamcli validate-tree --no-net "$prefix"
+check "appstreamcli validates the installed tree" valid_appstream validate-tree "$prefix"
 site=$(echo "$prefix"/lib/python3.*/dist-packages)
-imports() { PYTHONPATH="$site" /usr/bin/python3 -c 'import dipdesk, numpy; assert dipdesk.gray_level(255, 0, 0) == 76'; }
+# The sanitizer build's module needs the sanitizers' runtime preloaded into the interpreter.
+imports() {
+  LD_PRELOAD=${DIPDESK_SANITIZER_PRELOAD:-} ASAN_OPTIONS=detect_leaks=0 PYTHONPATH="$site" \
+    /usr/bin/python3 -c 'import dipdesk, numpy; assert dipdesk.gray_level(255, 0, 0) == 76'
+}
 check "the Python module in lib/python3.X/dist-packages imports" imports
 
 # --- the .deb -------------------------------------------------------------------------------
@@ -113,13 +123,14 @@ for file in "./usr/lib/python3/dist-packages/$module" ./usr/share/doc/python3-di
 done
 
 # lintian: nothing but the maintainer's missing address (the Maintainer field and the
-# changelog's trailer) while DIPDESK_MAINTAINER has none, in either package.
+# changelog's trailer) while DIPDESK_MAINTAINER has none, in either package, and on Debian 13
+# its note of the homepage warning that the AppStream checks above judge.
 if command -v lintian >/dev/null; then
   lintian_clean() {
     lintian --allow-root "$deb" "$python_deb" >"$work/lintian" 2>&1
     local rest
     rest=$(grep -E '^[EW]: ' "$work/lintian" |
-      grep -vE '^E: [a-z0-9-]+: malformed-contact Maintainer|^W: [a-z0-9-]+: syntax-error-in-debian-changelog .*(trailer|eof)' || true)
+      grep -vE '^E: [a-z0-9-]+: malformed-contact Maintainer|^W: [a-z0-9-]+: syntax-error-in-debian-changelog .*(trailer|eof)|^W: dipdesk: appstream-metadata-validation-failed' || true)
     cat "$work/lintian"
     [ -z "$rest" ]
   }

@@ -81,7 +81,7 @@ TEST(TForm2Test, ButtonsAreAllWithItsGlyphAndTheTranslatedCancel) {
 TEST(TForm2Test, TabRunsThroughTheCellsRowByRowThenTheButtonsAndLists) {
   TForm2 form;
   form.show();
-  QApplication::setActiveWindow(&form);
+  form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   QStringList expected;
   for (int r = 0; r < 7; ++r)

@@ -129,6 +129,7 @@ const TInspectCase InspectCases[] = {
      QStringLiteral("线性拉伸：(R1,S1) = (60,200)，(R2,S2) = (40,30)")},
     {"Sharpen",
      [](ExplainWindowsTest& t) {
+       // A negative weight makes the divisor n * n.
        t.Filter("平滑", MatrixOf(3, {0, -1, 0, -1, 5, -1, 0, -1, 0}));
      },
      QStringLiteral("除数 = n·n = 9，因为有负权值")},
