@@ -227,7 +227,9 @@ TEST_F(ExplainWindowsTest, AfterAPinClickTheArrowKeysNudgeThePixelElseTheyScroll
     QTest::keyClick(ViewOf(0), Qt::Key_Down);
     EXPECT_EQ(inspector->Pixel(), c.Nudges ? pixel + QPoint(1, 1) : pixel);
     EXPECT_EQ(ViewOf(0)->horizontalScrollBar()->value() == scrolled, c.Nudges);
-    if (c.Nudges) EXPECT_TRUE(inspector->Text().startsWith(QStringLiteral("像素 (701, 601)")));
+    if (c.Nudges) {
+      EXPECT_TRUE(inspector->Text().startsWith(QStringLiteral("像素 (701, 601)")));
+    }
   }
 }
 
