@@ -6,7 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 FUZZ_TARGETS = picture cli_args str_to_int
 
-.PHONY: deps configure build run test bench package fuzz clean
+.PHONY: deps configure build run test bench package check-package fuzz clean
 
 deps:
 	scripts/install-deps
@@ -29,10 +29,16 @@ bench: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/dipdesk-explain-bench
 	bench/cli-run.sh $(BUILD)
 
-# The .debs dipdesk and python3-dipdesk, made by CPack in $(BUILD):
-# sudo apt install ./$(BUILD)/dipdesk_*.deb ./$(BUILD)/python3-dipdesk_*.deb
+# The .debs dipdesk-cli (the batch tool alone), dipdesk (the window, which needs it) and
+# python3-dipdesk, made by CPack in $(BUILD):
+# sudo apt install ./$(BUILD)/dipdesk-cli_*.deb ./$(BUILD)/dipdesk_*.deb
 package: build
 	cmake --build $(BUILD) --target package
+
+# dipdesk-cli's .deb on a fresh minimal Debian 12 (debootstrap): what it pulls in, no Qt, a
+# picture made. As root, from the Debian mirrors apt uses here; a minute or two.
+check-package: package
+	tests/install/check-fresh-debian.sh $(BUILD)
 
 # A finding stops the run; its input is kept in $(FUZZ_BUILD)/crashes, and running the target on
 # that file alone reproduces it. Inputs that found new code stay in $(FUZZ_BUILD)/corpus.

@@ -54,8 +54,11 @@ check "man -l renders dipdesk-cli(1) with its commands" renders "$man1/dipdesk-c
 completions=$prefix/share/bash-completion/completions
 check "bash completion for dipdesk-cli" grep -q "complete -F _dipdesk_cli dipdesk-cli" "$completions/dipdesk-cli"
 check "bash completion for dipdesk" grep -q "complete -F _dipdesk dipdesk" "$completions/dipdesk"
-check "the copyright file names the MIT licence" has_line "$prefix/share/doc/dipdesk/copyright" "License: MIT"
-check "the changelog" test -s "$prefix/share/doc/dipdesk/changelog.gz"
+for package in dipdesk dipdesk-cli; do
+  check "$package's copyright file names the MIT licence" \
+    has_line "$prefix/share/doc/$package/copyright" "License: MIT"
+  check "$package's changelog" test -s "$prefix/share/doc/$package/changelog.gz"
+done
 check "the .desktop file opens a file with dipdesk" has_line "$desktop" "Exec=dipdesk %f"
 check "the .desktop file names the icon" has_line "$desktop" "Icon=$id"
 check "the .desktop file lists image MIME types" grep -qE '^MimeType=(.*;)?image/png;' "$desktop"
@@ -85,29 +88,45 @@ imports() {
 }
 check "the Python module in lib/python3.X/dist-packages imports" imports
 
-# --- the .deb -------------------------------------------------------------------------------
+# --- the .debs: dipdesk-cli (the batch tool), dipdesk (the window), python3-dipdesk
 if ! cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log"
   exit 1
 fi
+cli_deb=$(echo "$work"/package/dipdesk-cli_*.deb)
 deb=$(echo "$work"/package/dipdesk_*.deb)
 python_deb=$(echo "$work"/package/python3-dipdesk_*.deb)
-dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' >"$work/depends"
+dpkg-deb -f "$cli_deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' >"$work/cli-depends"
+dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//' >"$work/depends"
+dpkg-deb -c "$cli_deb" | awk '{print $6}' >"$work/cli-contents"
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
-check "the .deb is package dipdesk" test "$(dpkg-deb -f "$deb" Package)" = dipdesk
+check "the batch tool's .deb is package dipdesk-cli" test "$(dpkg-deb -f "$cli_deb" Package)" = dipdesk-cli
+check "the window's .deb is package dipdesk" test "$(dpkg-deb -f "$deb" Package)" = dipdesk
+check "dipdesk depends on dipdesk-cli of its very version" \
+  has_line "$work/depends" "dipdesk-cli (= $(dpkg-deb -f "$cli_deb" Version))"
 for package in libqt6widgets6 qt6-qpa-plugins qt6-image-formats-plugins qt6-translations-l10n \
-               fonts-wqy-microhei; do
-  check "the .deb depends on $package" has_line "$work/depends" "$package"
+               "fonts-wqy-microhei | fonts-noto-cjk"; do
+  check "dipdesk depends on $package" grep -q "^$package\( (.*)\)\?$" "$work/depends"
 done
-for file in ./usr/bin/dipdesk ./usr/bin/dipdesk-cli "./usr/share/applications/$id.desktop" \
+check "dipdesk-cli does not depend on Qt's widgets or window-system plugins" \
+  test -z "$(grep -E '^(libqt6widgets6|qt6-qpa-plugins)$' "$work/cli-depends")"
+for file in ./usr/bin/dipdesk-cli ./usr/share/man/man1/dipdesk-cli.1.gz \
+            ./usr/share/bash-completion/completions/dipdesk-cli \
+            ./usr/share/doc/dipdesk-cli/copyright ./usr/share/doc/dipdesk-cli/changelog.gz; do
+  check "dipdesk-cli holds $file" has_line "$work/cli-contents" "$file"
+done
+for file in ./usr/bin/dipdesk "./usr/share/applications/$id.desktop" \
             "./usr/share/metainfo/$id.metainfo.xml" "./usr/share/icons/hicolor/48x48/apps/$id.png" \
-            ./usr/share/man/man1/dipdesk.1.gz ./usr/share/man/man1/dipdesk-cli.1.gz \
-            ./usr/share/bash-completion/completions/dipdesk-cli ./usr/share/doc/dipdesk/copyright \
-            ./usr/share/doc/dipdesk/changelog.gz; do
-  check "the .deb holds $file" has_line "$work/contents" "$file"
+            ./usr/share/man/man1/dipdesk.1.gz ./usr/share/bash-completion/completions/dipdesk \
+            ./usr/share/doc/dipdesk/copyright ./usr/share/doc/dipdesk/changelog.gz; do
+  check "dipdesk holds $file" has_line "$work/contents" "$file"
 done
-check "the .deb installs under /usr only" test -z "$(grep -v '^\./usr/' "$work/contents")"
-check "the .deb holds no Python module" test -z "$(grep python "$work/contents")"
+files_only() { grep -v '/$' "$1" | sort; }
+check "no file is in both" \
+  test -z "$(comm -12 <(files_only "$work/cli-contents") <(files_only "$work/contents"))"
+check "both install under /usr only" \
+  test -z "$(cat "$work/cli-contents" "$work/contents" | grep -v '^\./usr/')"
+check "neither holds the Python module" test -z "$(grep python "$work/cli-contents" "$work/contents")"
 
 dpkg-deb -f "$python_deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' >"$work/python-depends"
 dpkg-deb -c "$python_deb" | awk '{print $6}' >"$work/python-contents"
@@ -127,7 +146,7 @@ done
 # its note of the homepage warning that the AppStream checks above judge.
 if command -v lintian >/dev/null; then
   lintian_clean() {
-    lintian --allow-root "$deb" "$python_deb" >"$work/lintian" 2>&1
+    lintian --allow-root "$cli_deb" "$deb" "$python_deb" >"$work/lintian" 2>&1
     local rest
     rest=$(grep -E '^[EW]: ' "$work/lintian" |
       grep -vE '^E: [a-z0-9-]+: malformed-contact Maintainer|^W: [a-z0-9-]+: syntax-error-in-debian-changelog .*(trailer|eof)|^W: dipdesk: appstream-metadata-validation-failed' || true)
@@ -141,14 +160,18 @@ fi
 
 # An empty dpkg status is a machine with nothing installed: apt must find every dependency.
 if compgen -G "/var/lib/apt/lists/*_Packages*" >/dev/null; then
-  fresh_install() {  # fresh_install DEB PACKAGE
-    apt-get install --simulate -o Dir::State::status=/dev/null -o Debug::NoLocking=1 "$1" \
-      | grep -q "^Inst $2 "
+  fresh_install() {  # fresh_install PACKAGE DEB...
+    local package=$1
+    shift
+    apt-get install --simulate -o Dir::State::status=/dev/null -o Debug::NoLocking=1 "$@" \
+      | grep -q "^Inst $package "
   }
-  check "apt installs the .deb on a machine with nothing installed (simulated)" \
-    fresh_install "$deb" dipdesk
+  check "apt installs dipdesk-cli alone on a machine with nothing installed (simulated)" \
+    fresh_install dipdesk-cli "$cli_deb"
+  check "apt installs dipdesk with dipdesk-cli on a machine with nothing installed (simulated)" \
+    fresh_install dipdesk "$cli_deb" "$deb"
   check "apt installs python3-dipdesk on a machine with nothing installed (simulated)" \
-    fresh_install "$python_deb" python3-dipdesk
+    fresh_install python3-dipdesk "$python_deb"
 else
   echo "note: no apt package lists here (apt-get update fills them); the apt check was not run"
 fi
