@@ -108,13 +108,12 @@ public:
     std::fflush(FOut);
   }
 
-  void Done(const std::string& failure) {
+  // One picture done; `lines` are what it has to say, each a line of its own.
+  void Done(const std::vector<std::string>& lines) {
     const std::lock_guard<std::mutex> lock(FLock);
     ++FDone;
-    if (!failure.empty()) {
-      if (FBar) std::fputs("\r\033[K", FOut);
-      std::fprintf(FOut, "dipdesk-cli: %s\n", failure.c_str());
-    }
+    if (!lines.empty() && FBar) std::fputs("\r\033[K", FOut);
+    for (const std::string& line : lines) std::fprintf(FOut, "dipdesk-cli: %s\n", line.c_str());
     Draw();
   }
 
@@ -168,21 +167,31 @@ private:
   std::thread FResizes;
 };
 
-// Makes one picture; the failure's one line, empty when it was made.
-std::string RunJob(const TJob& job, const std::vector<TStep>& steps) {
+struct TJobOutcome {
+  std::vector<std::string> Notes;  // what the picture lost on the way
+  std::string Failure;             // the failure's one line, empty when it was made
+};
+
+// Makes one picture, keeping its EXIF and colour profile unless `strip`.
+TJobOutcome RunJob(const TJob& job, const std::vector<TStep>& steps, bool strip) {
+  TJobOutcome outcome;
   try {
-    TBitmap picture = (job.In == "-" ? ReadPictureFromStandardInput() : ReadPicture(job.In)).Bitmap;
+    TLoadedPicture loaded = job.In == "-" ? ReadPictureFromStandardInput() : ReadPicture(job.In);
+    for (const TLossNote& note : LossNotes(loaded.Info))
+      outcome.Notes.push_back(ShellEscaped(job.In) + ": " + note.English);
+    const TPictureInfo kept = strip ? TPictureInfo() : loaded.Info;
+    TBitmap picture = std::move(loaded.Bitmap);
     for (const TStep& step : steps) picture = ApplyStep(picture, step);
     if (job.Out == "-")
-      WritePictureToStandardOutput(picture, job.Encoding);
+      WritePictureToStandardOutput(picture, job.Encoding, kept);
     else
-      SavePicture(picture, job.Out, job.Encoding);
-    return {};
+      SavePicture(picture, job.Out, job.Encoding, kept);
   } catch (const std::bad_alloc&) {
-    return "not enough memory for " + ShellEscaped(job.In);
+    outcome.Failure = "not enough memory for " + ShellEscaped(job.In);
   } catch (const std::exception& error) {
-    return error.what();
+    outcome.Failure = error.what();
   }
+  return outcome;
 }
 
 }  // namespace
@@ -200,10 +209,14 @@ int RunJobs(const TCommand& command, std::FILE* messages) {
       const std::int64_t bytes =
           job.In == "-" ? 0 : PicturePixelCount(job.In) * BytesPerPixelInFlight;
       budget.Take(bytes);
-      const std::string failure = RunJob(job, command.Steps);
+      TJobOutcome outcome = RunJob(job, command.Steps, command.Strip);
       budget.Give(bytes);
-      if (!failure.empty()) ++failed;
-      progress.Done(failure);
+      if (command.Quiet) outcome.Notes.clear();
+      if (!outcome.Failure.empty()) {
+        ++failed;
+        outcome.Notes.push_back(outcome.Failure);
+      }
+      progress.Done(outcome.Notes);
     }
   };
   // Pictures side by side fill the cores; an operation's own row bands would only crowd them.

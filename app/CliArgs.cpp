@@ -140,8 +140,10 @@ const CLI::Validator PictureFormatName(
 struct TOptions {
   std::string OutputFolder, Format;
   int Quality = TPictureEncoding().JpegQuality;
+  int Compression = DefaultPngCompression;
   unsigned Jobs = unsigned(ThreadCount());  // the cores this process may run on
   bool Quiet = false;
+  bool Strip = false;
   std::vector<std::string> Files;  // the positional arguments after the command's own
 };
 
@@ -156,10 +158,15 @@ CLI::App* AddCommand(CLI::App& app, const TCommandText& text, TOptions& options)
       ->type_name("Q")
       ->check(IntegerIn(0, 100, "a JPEG quality"))
       ->capture_default_str();
+  command->add_option("--compression", options.Compression, "PNG compression 0..9")
+      ->type_name("N")
+      ->check(IntegerIn(0, 9, "a PNG compression level"))
+      ->capture_default_str();
+  command->add_flag("--strip", options.Strip, "copy no EXIF or ICC profile into the results");
   command->add_option("-j,--jobs", options.Jobs, "pictures at once with -o (default: the cores)")
       ->type_name("N")
       ->check(IntegerIn(1, 1 << 16, "a number of pictures"));
-  command->add_flag("-q,--quiet", options.Quiet, "no progress bar");
+  command->add_flag("-q,--quiet", options.Quiet, "no progress bar, no notes on what was lost");
   command->footer(std::string(FilesHelp) + (text.Name == "run" ? StepsHelp : ""));
   return command;
 }
@@ -230,6 +237,7 @@ std::string OutputName(const std::string& in, const std::string& format) {
 TPictureEncoding EncodingOf(const std::string& out, const TOptions& options) {
   TPictureEncoding encoding;
   encoding.JpegQuality = options.Quality;
+  encoding.PngCompression = options.Compression;
   if (!options.Format.empty()) {
     encoding.Format = *PictureFormatOfName(options.Format);
   } else if (out != "-") {
@@ -385,6 +393,7 @@ TCommand ParseCommand(const std::vector<std::string>& args) {
     command.OutputFolder = options.OutputFolder;
     command.Threads = std::min<unsigned>(options.Jobs, unsigned(command.Jobs.size()));
     command.Quiet = options.Quiet;
+    command.Strip = options.Strip;
     return command;
   } catch (const EUsageError& error) {
     throw EUsageError(error.what(), UsageOf(name));

@@ -38,7 +38,8 @@ struct TCommand {
   std::vector<TJob> Jobs;
   std::string OutputFolder;  // -o DIR, made when missing; empty without -o
   unsigned Threads = 1;      // at most one a job
-  bool Quiet = false;        // no progress bar
+  bool Quiet = false;        // no progress bar, no notes on what a picture lost
+  bool Strip = false;        // no EXIF or ICC profile copied into the results
 };
 
 // `args` are the arguments after the program's name. Throws EUsageError.

@@ -125,10 +125,12 @@ TLoadedPicture ReadPictureFromStandardInput() {
   return Load(file, nullptr);
 }
 
-std::vector<std::string> LossNotes(const TPictureInfo& info) {
-  std::vector<std::string> notes;
-  if (info.Deep) notes.push_back("reduced to 8 bits");
-  if (info.Alpha) notes.push_back("alpha dropped: the colour under transparent pixels is used");
+std::vector<TLossNote> LossNotes(const TPictureInfo& info) {
+  std::vector<TLossNote> notes;
+  if (info.Deep) notes.push_back({"reduced to 8 bits", "已降为每通道 8 位"});
+  if (info.Alpha)
+    notes.push_back({"alpha dropped: the colour under transparent pixels is used",
+                     "已去掉透明度：透明像素显示其下保存的颜色"});
   return notes;
 }
 
@@ -238,12 +240,22 @@ void Publish(const std::string& path, TNewFile& file) {
   file.Name.clear();
 }
 
+// What goes into a file beside its pixels: a colour profile only where it describes the
+// file's colours, a grey one for a grey file and an RGB one for a colour file.
+TPictureInfo KeptFor(const TPictureInfo& kept, bool grey) {
+  TPictureInfo fitting = kept;
+  if (kept.Icc.size() < 20 || kept.Icc.compare(16, 4, grey ? "GRAY" : "RGB ") != 0)
+    fitting.Icc.clear();
+  return fitting;
+}
+
 TEncoded Encoded(const TBitmap& bitmap, const TPictureEncoding& encoding,
-                 const TPictureInfo& kept) {
+                 const TPictureInfo& picture) {
   // A grey picture (every pixel R = G = B, as after gray) is written as a grey file, the
   // same pixels read back from a third of the data. A PPM file stays a pixmap.
   const bool grey = encoding.Format != TPictureFormat::Ppm &&
                     encoding.Format != TPictureFormat::Webp && IsGrayBitmap(bitmap);
+  const TPictureInfo kept = KeptFor(picture, grey);
   switch (encoding.Format) {
     case TPictureFormat::Png: return EncodePng(bitmap, grey, encoding.PngCompression, kept);
     case TPictureFormat::Tiff: return EncodeTiff(bitmap, grey, kept);

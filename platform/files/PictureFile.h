@@ -42,8 +42,12 @@ TBitmap LoadPicture(const std::string& path);
 // All of standard input as a picture, "-" in messages. Throws EPictureError.
 TLoadedPicture ReadPictureFromStandardInput();
 
-// The notes on what a load lost, one line each: "reduced to 8 bits", "alpha dropped: ...".
-std::vector<std::string> LossNotes(const TPictureInfo& info);
+// What a load lost, one note each, in English for dipdesk-cli and in Chinese for the window.
+struct TLossNote {
+  const char* English;
+  const char* Chinese;
+};
+std::vector<TLossNote> LossNotes(const TPictureInfo& info);
 
 // The picture's width times height from its header, without decoding it; 0 when the header
 // does not tell or the file cannot be read.

@@ -148,7 +148,7 @@ TEncoded EncodePng(const TBitmap& bitmap, bool grey, int compression, const TPic
       }
       png_write_row(png, row);
     }
-    png_write_end(png, info);
+    png_write_end(png, nullptr);  // its chunks are all before the data
   } catch (const EPngFailed&) {
     throw std::bad_alloc();
   }

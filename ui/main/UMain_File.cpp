@@ -28,8 +28,13 @@ void TForm1::OpenFile(const std::string& fileName) {
 }
 
 void TForm1::LoadSource(std::string file) {
-  TBitmap picture = RunBusy([&file] { return ReadAnyPicture(file).Bitmap; });
-  SetSourcePicture(std::move(picture), std::move(file));
+  TLoadedPicture loaded = RunBusy([&file] { return ReadAnyPicture(file); });
+  SetSourcePicture(std::move(loaded.Bitmap), std::move(file));
+  // What the picture lost on loading, as dipdesk-cli notes it, under the source page's name.
+  QString status = ui->PageControlImage->tabText(0);
+  for (const TLossNote& note : LossNotes(loaded.Info))
+    status += QLatin1Char('\n') + QString::fromUtf8(note.Chinese);
+  ui->PageControlImage->setTabToolTip(0, status);
   PlotHistogram(*RecordOfPage(ActivePage())->Picture);
   emit PageChanged(ActivePage());
 }
