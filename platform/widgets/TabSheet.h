@@ -7,6 +7,8 @@
 
 #include "platform/pages/PageRecord.h"
 
+class TImageView;
+
 class TTabSheet : public QWidget {
   Q_OBJECT
 public:
@@ -32,4 +34,8 @@ public:
     TTabSheet& FPage;
   };
   TTag Tag{*this};
+
+  // The view that shows the page's picture, on a panel of the page (or lifted off it for a
+  // while); set by whoever makes it, gone with the page.
+  TImageView* View = nullptr;
 };

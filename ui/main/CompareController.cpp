@@ -48,7 +48,7 @@ void TCompareController::ShowMadeFrom(bool on) {
 }
 
 TImageView* TCompareController::MadeFromViewOfPage(TTabSheet* page) const {
-  return page->findChild<TImageView*>(MadeFromViewName);
+  return FForm.ImageOfPage(page)->parentWidget()->findChild<TImageView*>(MadeFromViewName);
 }
 
 void TCompareController::LayOutSideBySide(TTabSheet* page) {

@@ -16,6 +16,7 @@
 #include "platform/widgets/ImageView.h"
 #include "ui/main/CompareController.h"
 #include "ui/main/ExplainController.h"
+#include "ui/main/FullScreenController.h"
 #include "ui_UMain.h"
 
 namespace {
@@ -70,7 +71,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
   ConnectShortcuts();
   FExplaining = new TExplainController(*this, ui->PageControlImage, ui->ImageTable,
                                        {ui->UpDownR1, ui->UpDownS1, ui->UpDownR2, ui->UpDownS2});
-  new TCompareController(*this);  // owned by the window, as its child
+  // Owned by the window, as its children.
+  new TCompareController(*this);
+  new TFullScreenController(*this, ui->PageControlImage);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }

@@ -43,8 +43,7 @@ const std::shared_ptr<TPageRecord>& TForm1::RecordOfPage(TTabSheet* page) const 
 
 TImageView* TForm1::ImageOfPage(TTabSheet* page) const {
   if (page == ui->TabSheetSource) return ui->ImageSource;
-  // The first view made in the panel: the input's, beside it, comes later.
-  return page->findChild<TImageView*>();
+  return page->View;
 }
 
 bool TForm1::NeedResultPage(TTabSheet* page, const QString& operationName) {
@@ -93,6 +92,7 @@ void TForm1::AddResultPage(TBitmap bitmap, const QString& operationName, TStep s
   panel->setGeometry(10, 10, page->width() - 20, page->height() - 20);
   Anchor(panel, AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
   auto* view = new TImageView(panel);
+  page->View = view;
   // Laid out rather than docked: side by side, the page's input comes in beside it.
   auto* views = new QHBoxLayout(panel);
   views->setContentsMargins(0, 0, 0, 0);

@@ -1,8 +1,10 @@
 // The pages' image views as a user looks with them: zoom keys and wheel, fit, square pixels
 // magnified and averaged ones reduced, the pixel grid and the pixel values.
 #include <cmath>
+#include <map>
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
@@ -445,6 +447,84 @@ TEST_F(ViewTest, EachHalfOfSideBySideNamesItsPage) {
   EXPECT_EQ(caption(ViewOf(1)), Source + Gray);
   QTest::keyClick(&form, Qt::Key_Backslash, Qt::ControlModifier);
   EXPECT_EQ(caption(ViewOf(1)), QString());
+}
+
+// Every control the window shows, and where.
+std::map<const QWidget*, std::string> Face(QWidget& form) {
+  std::map<const QWidget*, std::string> face;
+  for (const QWidget* widget : form.findChildren<QWidget*>()) {
+    if (!widget->isVisible()) continue;
+    const QRect g = widget->geometry();
+    face[widget] = QStringLiteral("%1 in %2 at %3,%4 %5x%6")
+                       .arg(widget->objectName(), widget->parentWidget()->objectName())
+                       .arg(g.x())
+                       .arg(g.y())
+                       .arg(g.width())
+                       .arg(g.height())
+                       .toStdString();
+  }
+  return face;
+}
+
+TEST_F(ViewTest, FElevenShowsThePictureAloneFullScreenAndEscapeBringsTheWindowBack) {
+  SetSource(RandomBitmap(900, 900, 14));
+  Click("SpeedButtonGray");
+  QCoreApplication::processEvents();
+  const auto face = Face(form);
+  const QRect window = form.geometry();
+  QTest::keyClick(&form, Qt::Key_F11);
+  QTRY_VERIFY(form.isFullScreen());
+  auto* stage = Find<QWidget>("FullScreenStage");
+  ASSERT_NE(stage, nullptr);
+  EXPECT_EQ(stage->geometry(), form.rect());
+  const auto onStage = [&](int page) {
+    TImageView* view = ViewOf(page);
+    return stage->isAncestorOf(view) && view->isVisible() &&
+           view->parentWidget()->geometry() == stage->rect();
+  };
+  auto* caption = Find<QLabel>("FullScreenCaption");
+  EXPECT_TRUE(onStage(1));
+  EXPECT_EQ(caption->text(), Source + Gray);
+  // The window's keys work on it: zoom, before and after, the pages.
+  Key(Qt::Key_Plus);
+  EXPECT_EQ(ViewOf(1)->Zoom(), 2);
+  QTest::keyPress(&form, Qt::Key_Backslash);
+  EXPECT_TRUE(Paints(ViewOf(1), PictureOf(0)));
+  QTest::keyRelease(&form, Qt::Key_Backslash);
+  QTest::keyClick(&form, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(Pages()->currentIndex(), 0);
+  EXPECT_TRUE(onStage(0));
+  EXPECT_FALSE(stage->isAncestorOf(ViewOf(1)));
+  EXPECT_EQ(caption->text(), Source);
+  QTest::keyClick(&form, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(onStage(1));
+  // The caption fades, and comes back with the mouse.
+  auto* opacity = static_cast<QGraphicsOpacityEffect*>(caption->graphicsEffect());
+  QTRY_COMPARE_WITH_TIMEOUT(opacity->opacity(), 0.0, 4000);
+  QMouseEvent move(QEvent::MouseMove, QPointF(5, 5),
+                   ViewOf(1)->widget()->mapToGlobal(QPointF(5, 5)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(ViewOf(1)->widget(), &move);
+  EXPECT_EQ(opacity->opacity(), 1.0);
+
+  // A page closed there gives way to the next.
+  Click("SpeedButtonEquil");
+  EXPECT_TRUE(onStage(2));
+  dialogs.ExpectQuestion(CloseQuestion, TAnswer::No);
+  Key(Qt::Key_W);
+  QTRY_VERIFY(onStage(1));
+  EXPECT_EQ(Pages()->count(), 2);
+
+  QTest::keyClick(&form, Qt::Key_Escape);
+  QTRY_VERIFY(!form.isFullScreen());
+  QTRY_COMPARE(form.geometry(), window);
+  EXPECT_EQ(form.findChild<QWidget*>(QStringLiteral("FullScreenStage")), nullptr);
+  Key(Qt::Key_0);
+  QTRY_VERIFY(!ViewOf(1)->findChild<QLabel*>()->isVisible());  // the zoom factor shown a moment
+  EXPECT_EQ(Face(form), face);
+  // Escape is the window's own again.
+  QTest::keyClick(&form, Qt::Key_Escape);
+  EXPECT_FALSE(form.isFullScreen());
 }
 
 }  // namespace
