@@ -22,6 +22,7 @@ struct TFaultText {
 constexpr TFaultText FaultTexts[] = {
     {"no such file", "文件不存在"},
     {"no such folder", "文件夹不存在"},
+    {"it is a link into a folder that does not exist", "这是一个符号链接，它指向的文件夹不存在"},
     {"it is a folder", "这是一个文件夹"},
     {"not a regular file (%1)", "不是普通文件（%1）"},
     {"the file is empty", "文件是空的"},

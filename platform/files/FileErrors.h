@@ -15,6 +15,7 @@ using TFaultDetails = std::vector<std::int64_t>;
 enum class TFileFault {
   NoSuchFile,
   NoSuchFolder,
+  NoSuchLinkFolder,  // a symbolic link points into a folder that does not exist
   Folder,
   NotRegular,  // detail: what it is instead (TNodeKind)
   Empty,

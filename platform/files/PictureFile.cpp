@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -213,30 +214,32 @@ struct TNewFile {
 // Where the file system allows, the new file has no name until it is complete (O_TMPFILE):
 // should the program die meanwhile, nothing is left behind. Elsewhere (FAT) it is a
 // temporary name beside the target.
-TNewFile CreateNewFile(const std::string& path, const std::string& folder) {
+// `path` is the name the user gave, for messages; `target` the one written (SaveTarget).
+TNewFile CreateNewFile(const std::string& path, const std::string& target,
+                       const std::string& folder) {
   const int unnamed = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (unnamed >= 0) return {unnamed, {}};
   if (errno != EOPNOTSUPP && errno != EISDIR) FailSave(path, TFileFault::System, {errno});
   for (int attempt = 0;; ++attempt) {
-    const std::string name = TemporaryName(path, attempt);
+    const std::string name = TemporaryName(target, attempt);
     const int named = open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
     if (named >= 0) return {named, name};
     if (errno != EEXIST || attempt == 100) FailSave(path, TFileFault::System, {errno});
   }
 }
 
-// Gives the written file a name beside `path` if it has none, then renames it over `path` in
-// one step.
-void Publish(const std::string& path, TNewFile& file) {
+// Gives the written file a name beside `target` if it has none, then renames it over `target`
+// in one step.
+void Publish(const std::string& path, const std::string& target, TNewFile& file) {
   const std::string fdPath = "/proc/self/fd/" + std::to_string(file.Descriptor);
   for (int attempt = 0; file.Name.empty(); ++attempt) {
-    const std::string name = TemporaryName(path, attempt);
+    const std::string name = TemporaryName(target, attempt);
     if (linkat(AT_FDCWD, fdPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
       file.Name = name;
     else if (errno != EEXIST || attempt == 100)
       FailSave(path, TFileFault::System, {errno});
   }
-  if (rename(file.Name.c_str(), path.c_str()) != 0) FailSave(path, TFileFault::System, {errno});
+  if (rename(file.Name.c_str(), target.c_str()) != 0) FailSave(path, TFileFault::System, {errno});
   file.Name.clear();
 }
 
@@ -247,6 +250,24 @@ TPictureInfo KeptFor(const TPictureInfo& kept, bool grey) {
   if (kept.Icc.size() < 20 || kept.Icc.compare(16, 4, grey ? "GRAY" : "RGB ") != 0)
     fitting.Icc.clear();
   return fitting;
+}
+
+// The name a save of `path` writes: `path` itself, or for a symbolic link the file it points
+// to, after every link in the chain. Renaming the new file over the link would replace the
+// link by a plain file and leave the file it points to as it was.
+std::string SaveTarget(const std::string& path) {
+  std::string target = path;
+  for (int links = 0;; ++links) {
+    struct stat info {};
+    if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
+    if (links == 40) FailSave(path, TFileFault::System, {ELOOP});  // the kernel's own limit
+    std::string to(PATH_MAX, '\0');                                // a link's text is shorter
+    const ssize_t length = readlink(target.c_str(), to.data(), to.size());
+    if (length < 0) FailSave(path, TFileFault::System, {errno});
+    to.resize(std::size_t(length));
+    const std::string& folder = SplitPath(target).first;
+    target = to.starts_with('/') || folder == "." ? to : folder + "/" + to;
+  }
 }
 
 TEncoded Encoded(const TBitmap& bitmap, const TPictureEncoding& encoding,
@@ -283,28 +304,30 @@ int WritePicture(const TBitmap& bitmap, int descriptor, const TPictureEncoding& 
 
 namespace {
 
-// Writes a new file beside `path` through `write`, which writes to the descriptor it is given
-// and returns the errno of what failed or 0, and renames it over `path` once complete.
+// Writes a new file beside `path` (or the file a link there points to, SaveTarget) through
+// `write`, which writes to the descriptor it is given and returns the errno of what failed or
+// 0, and renames it over that name once complete.
 void SaveThrough(const std::string& path, const std::function<int(int descriptor)>& write) {
+  const std::string target = SaveTarget(path);
   struct stat existing = {};
-  const bool exists = stat(path.c_str(), &existing) == 0;
+  const bool exists = stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) FailSave(path, TFileFault::Folder);
   // Renaming the new file over a device or a pipe would replace it with a plain file.
   if (exists && !S_ISREG(existing.st_mode))
     FailSave(path, TFileFault::NotRegular, {std::int64_t(NodeKindOf(existing.st_mode))});
-  const std::string folder = SplitPath(path).first;
+  const std::string folder = SplitPath(target).first;
   struct stat folderInfo = {};
   if (stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode))
-    FailSave(path, TFileFault::NoSuchFolder);
+    FailSave(path, target == path ? TFileFault::NoSuchFolder : TFileFault::NoSuchLinkFolder);
 
-  TNewFile file = CreateNewFile(path, folder);
+  TNewFile file = CreateNewFile(path, target, folder);
   try {
     int error = write(file.Descriptor);
     // An existing file keeps its permissions, as an edit in place would.
     if (!error && exists && fchmod(file.Descriptor, existing.st_mode & 07777) != 0) error = errno;
     if (!error && fsync(file.Descriptor) != 0) error = errno;
     if (error) FailSave(path, TFileFault::System, {error});
-    Publish(path, file);
+    Publish(path, target, file);
   } catch (...) {
     if (!file.Name.empty()) unlink(file.Name.c_str());
     close(file.Descriptor);

@@ -2,6 +2,7 @@
 // (DISPLAY and QT_QPA_PLATFORM removed), as in a batch job.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "imaging/Convolve.h"
 #include "imaging/Equalize.h"
@@ -275,6 +277,32 @@ TEST_F(CliTest, AFailedWriteKeepsTheOldOutput) {
   EXPECT_EQ(ReadFileBytes(Out), old);
   EXPECT_EQ(FilesIn(FDir), (QStringList{QStringLiteral("big.bmp"), QStringLiteral("in.bmp"),
                                         QStringLiteral("in.png"), QStringLiteral("out.bmp")}));
+}
+
+// An output name that is a symbolic link: the file it points to gets the picture, the link
+// stays, for one file and for a batch's DIR/NAME.
+TEST_F(CliTest, WritesThroughAnOutputThatIsASymbolicLink) {
+  ASSERT_TRUE(QDir(FDir.path()).mkdir(QStringLiteral("grey")));
+  const struct {
+    const char* Link;
+    QStringList Args;
+  } cases[] = {
+      {"out.bmp", Args({"gray", In, Out})},
+      {"grey/in.bmp", Args({"gray", "-q", "-o", Path("grey"), In})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Link);
+    const std::string link = Path(c.Link);
+    const std::string target = Path("kept.bmp");
+    WriteFileBytes(target, {'o', 'l', 'd'});
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    const TRun run = RunCli(c.Args);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(QFileInfo(QString::fromStdString(link)).symLinkTarget(),
+              QString::fromStdString(target));
+    EXPECT_EQ(LoadPicture(target), MakeGrayBitmap(Source));
+    ASSERT_EQ(unlink(link.c_str()), 0);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // LoadPicture and SavePicture through real files in a temporary folder.
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -10,6 +12,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "platform/files/BitmapImage.h"
 #include "platform/files/PictureFile.h"
@@ -297,6 +301,83 @@ TEST(PictureFile, RefusesATargetItCannotWriteAndCreatesNothing) {
   EXPECT_EQ(SaveError(TBitmap(), empty), "Cannot save " + Quoted(empty) + ": the picture is empty");
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
             QStringList{QStringLiteral("pipe")});
+}
+
+// Every file and link in the folder and its subfolders, "name -> text" for a link.
+QStringList FolderEntries(const QString& folder) {
+  QStringList entries;
+  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QFileInfo entry(it.next());
+    const QString name = QDir(folder).relativeFilePath(entry.filePath());
+    entries << (entry.isSymLink() ? name + " -> " + entry.symLinkTarget() : name);
+  }
+  entries.sort();
+  return entries;
+}
+
+// A save onto a symbolic link writes the file at the end of its chain, as editors and cp do:
+// the links stay, no temporary file is left, and a link whose folder is missing is refused.
+TEST(PictureFile, ASaveOntoASymbolicLinkWritesTheFileItPointsTo) {
+  const struct {
+    const char* Name;
+    std::vector<std::pair<const char*, const char*>> Links;  // name, what it points to
+    const char* Written;  // the file that gets the picture; null when the save is refused
+    const char* Error;
+  } cases[] = {
+      {"relative", {{"out.bmp", "real.bmp"}}, "real.bmp", nullptr},
+      {"into a folder", {{"out.bmp", "sub/real.bmp"}}, "sub/real.bmp", nullptr},
+      {"absolute", {{"out.bmp", "@/sub/real.bmp"}}, "sub/real.bmp", nullptr},
+      {"chain",
+       {{"out.bmp", "sub/link.bmp"}, {"sub/link.bmp", "../real.bmp"}},
+       "real.bmp",
+       nullptr},
+      {"dangling", {{"out.bmp", "sub/new.bmp"}}, "sub/new.bmp", nullptr},
+      {"dangling into a missing folder",
+       {{"out.bmp", "gone/new.bmp"}},
+       nullptr,
+       "it is a link into a folder that does not exist"},
+      {"loop",
+       {{"out.bmp", "other.bmp"}, {"other.bmp", "out.bmp"}},
+       nullptr,
+       "too many levels of symbolic links"},
+      {"to a folder", {{"out.bmp", "sub"}}, nullptr, "it is a folder"},
+  };
+  const TBitmap picture = RandomBitmap(5, 4, 9);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    const TBytes old = {'o', 'l', 'd'};
+    WriteFileBytes(PathIn(dir, "real.bmp"), old);
+    WriteFileBytes(PathIn(dir, "sub/real.bmp"), old);
+    ASSERT_EQ(chmod(PathIn(dir, "real.bmp").c_str(), 0640), 0);
+    for (const auto& [name, to] : c.Links) {
+      std::string text = to;
+      if (text.starts_with('@')) text = dir.path().toStdString() + text.substr(1);
+      ASSERT_EQ(symlink(text.c_str(), PathIn(dir, name).c_str()), 0);
+    }
+    const QStringList before = FolderEntries(dir.path());
+    const std::string out = PathIn(dir, "out.bmp");
+
+    const std::string error = SaveError(picture, out);
+    QStringList expected = before;
+    if (c.Written) {
+      EXPECT_EQ(error, "(no error)");
+      EXPECT_EQ(LoadPicture(PathIn(dir, c.Written)), picture);
+      if (!expected.contains(QString::fromUtf8(c.Written))) {
+        expected << QString::fromUtf8(c.Written);
+        expected.sort();
+      }
+    } else {
+      EXPECT_EQ(error, "Cannot save " + Quoted(out) + ": " + c.Error);
+    }
+    EXPECT_EQ(FolderEntries(dir.path()), expected);  // every link as it was, nothing else new
+    struct stat real {};
+    ASSERT_EQ(stat(PathIn(dir, "real.bmp").c_str(), &real), 0);
+    EXPECT_EQ(real.st_mode & 07777, 0640u);  // a file written keeps its permissions
+  }
 }
 
 // Lowers this process's file-size limit; a write past it fails with EFBIG instead of SIGXFSZ.

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -365,6 +366,26 @@ TEST_F(MainWindowTest, SaveWritesTheActivePageAndMarksItSaved) {
   dialogs.ExpectOpen(std::nullopt);
   Click("SpeedButtonFileOpen");
   EXPECT_EQ(Pages()->count(), 2);
+}
+
+// A save onto a symbolic link writes the file it points to and keeps the link; one that
+// points into a missing folder is refused and the page stays unsaved.
+TEST_F(MainWindowTest, ASaveOntoALinkWritesTheFileItPointsTo) {
+  SetSource(source);
+  Click("SpeedButtonGray");
+  QFile::link(PathOf("gone/grey.bmp"), PathOf("dangling.bmp"));
+  dialogs.ExpectSave(PathOf("dangling.bmp"))
+      .ExpectError(QStringLiteral("无法保存“%1”：这是一个符号链接，它指向的文件夹不存在")
+                       .arg(PathOf("dangling.bmp")));
+  Click("SpeedButtonSaveAs");
+  EXPECT_EQ(Page(1)->Tag, 0);
+
+  QFile::link(PathOf("grey.bmp"), PathOf("link.bmp"));
+  dialogs.ExpectSave(PathOf("link.bmp"));
+  Click("SpeedButtonSaveAs");
+  EXPECT_EQ(Page(1)->Tag, 1);
+  EXPECT_EQ(QFileInfo(PathOf("link.bmp")).symLinkTarget(), PathOf("grey.bmp"));
+  EXPECT_EQ(Load(PathOf("grey.bmp")), MakeGrayBitmap(source));
 }
 
 TEST_F(MainWindowTest, TheHistogramSaveWritesThePlotAndMarksNoPage) {
