@@ -194,15 +194,18 @@ TPictureEncoding WindowSaveEncoding(std::string_view path, std::string_view filt
 
 namespace {
 
-std::string TemporaryName(const std::string& path, int attempt) {
-  return path + ".saving-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-}
-
 // The folder part of `path` ("." when it has none) and the name in it.
 std::pair<std::string, std::string> SplitPath(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {".", path};
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// A short name in `path`'s folder: a suffix to the target's own name would make a name of the
+// longest legal length too long.
+std::string TemporaryName(const std::string& path, int attempt) {
+  return SplitPath(path).first + "/.dipdesk-" + std::to_string(getpid()) + "-" +
+         std::to_string(attempt) + ".tmp";
 }
 
 // The file a save writes before it takes the target's name.

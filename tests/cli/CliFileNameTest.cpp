@@ -1,5 +1,6 @@
 // dipdesk-cli with file names that are not UTF-8 (GBK, as files from older systems have them):
 // read and written under their own bytes; awkward names shown quoted, one line each.
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -42,6 +43,24 @@ TEST(CliFileNames, MessagesQuoteAwkwardNamesOnOneLine) {
             "dipdesk-cli: Cannot open ''$'\\377''.bmp': no such file\n"
             "dipdesk-cli: Cannot open '-x.bmp': no such file\n"
             "dipdesk-cli: Cannot open 'a'$'\\n''b.bmp': no such file\n");
+}
+
+// Names as long as a folder may hold (255 bytes): ASCII, and Chinese at 3 bytes a character
+// (253), each written, with no temporary name left beside them.
+TEST(CliFileNames, TheLongestLegalNamesAreWritten) {
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString() + "/";
+  const TBitmap picture = RandomBitmap(5, 4, 2);
+  SavePicture(picture, folder + "in.bmp");
+  std::string chinese;
+  for (int i = 0; i < 83; ++i) chinese += "图";
+  for (const std::string& name : {std::string(251, 'x') + ".bmp", chinese + ".png"}) {
+    SCOPED_TRACE(name.size());
+    const TRun run = RunCli(Args({"gray", folder + "in.bmp", folder + name}));
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(LoadPicture(folder + name), MakeGrayBitmap(picture));
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
 }  // namespace
