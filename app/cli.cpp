@@ -11,8 +11,10 @@
 #include "app/Batch.h"
 #include "app/CliArgs.h"
 #include "imaging/ShellEscape.h"
+#include "platform/files/InputFile.h"
 
 int main(int argc, char** argv) {
+  OpenClosedStandardDescriptors();
   const std::vector<std::string> args(argv + 1, argv + argc);  // the names' bytes as given
   TCommand command;
   try {

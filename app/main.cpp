@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "platform/files/FileNames.h"
+#include "platform/files/InputFile.h"
 #include "platform/services/Guard.h"
 #include "platform/services/TestProbe.h"
 #include "platform/services/Translation.h"
@@ -42,6 +43,7 @@ void PrintHelpOrVersionWhenAsked(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  OpenClosedStandardDescriptors();
   PrintHelpOrVersionWhenAsked(argc, argv);
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("dipdesk"));

@@ -77,3 +77,12 @@ void TInputFile::CheckUnchanged() const {
       !SameTime(now.st_mtim, FStart.st_mtim) || !SameTime(now.st_ctim, FStart.st_ctim))
     Fail(FPath, TFileFault::Changed);
 }
+
+void OpenClosedStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor)
+    if (fcntl(descriptor, F_GETFD) < 0 && errno == EBADF) {
+      // The lowest free descriptor: this one.
+      const int null = open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+      if (null >= 0 && null != descriptor) close(null);
+    }
+}

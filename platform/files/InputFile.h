@@ -39,3 +39,9 @@ private:
   int FDescriptor = -1;
   struct stat FStart = {};
 };
+
+// A program started with descriptor 0, 1 or 2 closed opens its first files there: a picture
+// written to standard output, or a line to stderr, would go into them (a decoder silenced by
+// pointing 2 elsewhere took the input away). Opens /dev/null on whichever of them is closed;
+// main() calls it first.
+void OpenClosedStandardDescriptors();

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -147,6 +148,21 @@ TEST_F(CliBatchTest, WorksInAPipe) {
   const TRun empty = RunShell("\"$CLI\" gray - '" + Path("none.bmp") + "' < /dev/null");
   EXPECT_EQ(empty.ExitCode, 1);
   EXPECT_EQ(empty.Err, "dipdesk-cli: Cannot open '-': the file is empty\n");
+}
+
+// Started with its standard descriptors closed, the tool opens the input where stderr was;
+// the decoders' silence, which points descriptor 2 elsewhere, must not take it away.
+TEST_F(CliBatchTest, WorksWithItsStandardDescriptorsClosed) {
+  const std::string in = Path("in.png");
+  SavePicture(Source, in, {TPictureFormat::Png});
+  for (const std::string closed : {">&- 2>&-", "2>&-", "<&- >&- 2>&-"}) {
+    SCOPED_TRACE(closed);
+    const std::string out = Path("out.png");
+    QFile::remove(QString::fromStdString(out));
+    const TRun run = RunShell("\"$CLI\" gray '" + in + "' '" + out + "' " + closed);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(LoadPicture(out), MakeGrayBitmap(Source));
+  }
 }
 
 // Each chain as run's step words and as the commands that make it one step at a time.
