@@ -6,10 +6,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <fstream>
 #include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -19,6 +19,7 @@
 
 #include "imaging/RowBands.h"
 #include "imaging/ShellEscape.h"
+#include "platform/files/ProcessMemory.h"
 
 namespace {
 
@@ -28,15 +29,8 @@ using TClock = std::chrono::steady_clock;
 // result, the result of the step after it, and the encoded file.
 constexpr std::int64_t BytesPerPixelInFlight = 16;
 
-// Memory the system can give without swapping (MemAvailable), 3/4 of it kept for pictures.
-std::int64_t PictureMemoryBudget() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  std::int64_t kib = 0;
-  while (meminfo >> key >> kib)
-    if (key == "MemAvailable:") return kib * 1024 / 4 * 3;
-  return std::int64_t(sysconf(_SC_AVPHYS_PAGES)) * sysconf(_SC_PAGESIZE) / 4 * 3;
-}
+// 3/4 of the memory the process may take (ProcessMemory.h) is kept for pictures.
+std::int64_t PictureMemoryBudget() { return MemoryTheProcessMayTake() / 4 * 3; }
 
 // Lets a picture start only while the pictures in flight fit in the budget; one always may.
 class TMemoryBudget {
@@ -90,7 +84,13 @@ public:
       action.sa_handler = OnResize;
       action.sa_flags = SA_RESTART;
       sigaction(SIGWINCH, &action, &FOldAction);
-      FResizes = std::thread([this] { RedrawOnResize(); });
+      try {
+        FResizes = std::thread([this] { RedrawOnResize(); });
+      } catch (const std::system_error&) {  // no thread to spare: no redraw on a resize
+        sigaction(SIGWINCH, &FOldAction, nullptr);
+        close(ResizePipe[0]);
+        close(ResizePipe[1]);
+      }
     }
     const std::lock_guard<std::mutex> lock(FLock);
     Draw();
@@ -188,6 +188,9 @@ TJobOutcome RunJob(const TJob& job, const std::vector<TStep>& steps, bool strip)
       SavePicture(picture, job.Out, job.Encoding, kept);
   } catch (const std::bad_alloc&) {
     outcome.Failure = "not enough memory for " + ShellEscaped(job.In);
+  } catch (const std::system_error& error) {  // the system's own words name no file
+    outcome.Failure = "Cannot make " + ShellEscaped(job.Out) + " from " + ShellEscaped(job.In) +
+                      ": " + error.what();
   } catch (const std::exception& error) {
     outcome.Failure = error.what();
   }
@@ -222,7 +225,12 @@ int RunJobs(const TCommand& command, std::FILE* messages) {
   // Pictures side by side fill the cores; an operation's own row bands would only crowd them.
   if (command.Threads > 1) SetThreadCount(1);
   std::vector<std::jthread> threads;
-  for (unsigned t = 1; t < command.Threads; ++t) threads.emplace_back(work);
+  // Under a limit on processes or address space (a container's pids limit, ulimit -v) fewer
+  // threads are made, down to this one alone; they share the pictures between them.
+  try {
+    for (unsigned t = 1; t < command.Threads; ++t) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+  }
   work();
   threads.clear();
   return failed;

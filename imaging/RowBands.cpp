@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -49,8 +50,13 @@ public:
   bool TryRun(int bands, const std::function<void(int)>& job) {
     std::unique_lock<std::mutex> running(FRunLock, std::try_to_lock);
     if (!running.owns_lock()) return false;
-    while (int(FWorkers.size()) < bands - 1)
-      FWorkers.emplace_back([this, seen = FGeneration.load()] { Work(seen); });
+    // Where no more threads can be made (a pids limit, ulimit -v), those there are take
+    // every band, down to the calling thread alone.
+    try {
+      while (int(FWorkers.size()) < bands - 1)
+        FWorkers.emplace_back([this, seen = FGeneration.load()] { Work(seen); });
+    } catch (const std::system_error&) {
+    }
     FError = nullptr;
     FJob.store(&job);
     FUnfinished.store(bands);

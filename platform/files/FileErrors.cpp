@@ -35,6 +35,7 @@ constexpr TFaultText FaultTexts[] = {
      "图片声称有 %1 x %2 像素，它的 %3 字节数据装不下"},
     {"the JPEG file's %1 scans decode %2 million blocks; the limit is %3 million",
      "这个 JPEG 文件的 %1 次扫描要解码 %2 百万个块，超过了 %3 百万个的上限"},
+    {"standard input is larger than %1 MB", "标准输入超过了 %1 MB"},
     {"not a picture file in a format this program reads", "不是本程序能读取的图片文件"},
     {"the picture data is damaged or truncated", "图片数据已损坏或不完整"},
     {"the file is truncated", "文件不完整"},

@@ -19,11 +19,12 @@ enum class TFileFault {
   Folder,
   NotRegular,  // detail: what it is instead (TNodeKind)
   Empty,
-  System,             // detail: errno
-  TooLarge,           // details: width, height, bytes to decode
-  TooManyScans,       // detail: the number of scans
-  TooLittleData,      // details: width, height, bytes of data
-  TooManyScanBlocks,  // details: the number of scans, millions of blocks they decode
+  System,                 // detail: errno
+  TooLarge,               // details: width, height, bytes to decode
+  TooManyScans,           // detail: the number of scans
+  TooLittleData,          // details: width, height, bytes of data
+  TooManyScanBlocks,      // details: the number of scans, millions of blocks they decode
+  StandardInputTooLarge,  // detail: the limit in MB
   NotAPicture,
   Damaged,
   Truncated,
@@ -45,6 +46,9 @@ TNodeKind NodeKindOf(unsigned mode);
 constexpr double DecodeLimitBytes = 1024.0 * 1024 * 1024;
 constexpr int JpegScanLimit = 100;
 constexpr double JpegScanBlockLimit = 24e6;
+// The most of standard input read: the largest file a picture within DecodeLimitBytes comes
+// in (uncompressed, with room for its headers and notes).
+constexpr std::int64_t StandardInputLimitBytes = 1100'000'000;
 
 // A picture file that cannot be read or written. what() is one line in English, in UTF-8, that
 // names the file (quoted by ShellEscaped) and says what is wrong; Chinese() says the same for

@@ -21,6 +21,7 @@
 #include "platform/files/Codecs.h"
 #include "platform/files/DecodeCost.h"
 #include "platform/files/InputFile.h"
+#include "platform/files/ProcessMemory.h"
 
 namespace {
 
@@ -111,11 +112,21 @@ TLoadedPicture ReadPictureFromStandardInput() {
   // Copied into a file in memory first: the readers want a regular file they can seek in.
   const int memory = memfd_create("standard input", MFD_CLOEXEC);
   if (memory < 0) FailOpen(name, TFileFault::System, {errno});
+  // No more than the largest file a picture within the limit comes in, nor than half the
+  // memory the process may take: decoding it takes as much again.
+  const std::int64_t limit =
+      std::min<std::int64_t>(StandardInputLimitBytes, MemoryTheProcessMayTake() / 2);
+  std::int64_t total = 0;
   char buffer[1 << 16];
   for (;;) {
     const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
     if (got == 0) break;
     if (got < 0 && errno == EINTR) continue;
+    total += got;
+    if (got > 0 && total > limit) {
+      close(memory);
+      FailOpen(name, TFileFault::StandardInputTooLarge, {limit / 1'000'000});
+    }
     if (got < 0 || write(memory, buffer, std::size_t(got)) != got) {
       const int error = errno;
       close(memory);

@@ -1,6 +1,9 @@
 // dipdesk-cli in scripts: output formats by extension, pipes, run's steps against the commands
 // one by one, and many files at once (a bad one among them, any thread count, GNU parallel).
 #include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include "imaging/Equalize.h"
 #include "imaging/Gray.h"
@@ -17,6 +22,15 @@
 #include "tests/platform/files/TestFiles.h"
 
 namespace {
+
+// Their shadow memory does not fit in a limited address space (ulimit -v).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SanitizerBuild = true;
+#elif defined(__has_feature)
+constexpr bool SanitizerBuild = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool SanitizerBuild = false;
+#endif
 
 class CliBatchTest : public testing::Test {
 protected:
@@ -148,6 +162,20 @@ TEST_F(CliBatchTest, WorksInAPipe) {
   const TRun empty = RunShell("\"$CLI\" gray - '" + Path("none.bmp") + "' < /dev/null");
   EXPECT_EQ(empty.ExitCode, 1);
   EXPECT_EQ(empty.Err, "dipdesk-cli: Cannot open '-': the file is empty\n");
+}
+
+// Standard input is read up to the largest file a picture within the limit comes in, or half
+// the memory the process may take when that is less (here: ulimit -v), then refused.
+TEST_F(CliBatchTest, ReadsStandardInputUpToItsLimit) {
+  if (SanitizerBuild) GTEST_SKIP() << "the sanitizers do not run under ulimit -v";
+  const TRun run =
+      RunShell("ulimit -v 300000 && \"$CLI\" gray - '" + Path("out.bmp") + "' < /dev/zero");
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_TRUE(std::regex_match(
+      run.Err,
+      std::regex("dipdesk-cli: Cannot open '-': standard input is larger than 1[0-4][0-9] MB\n")))
+      << run.Err;
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("out.bmp"))));
 }
 
 // Started with its standard descriptors closed, the tool opens the input where stderr was;
@@ -303,12 +331,13 @@ protected:
     }
   }
   // equalize and filter:median:5 on the inputs with -j `threads`; the files written.
-  std::map<std::string, TBytes> RunWithThreads(int threads) {
-    const std::string folder = Path("threads" + std::to_string(threads));
+  std::map<std::string, TBytes> RunWithThreads(int threads, const char* folderName = "threads",
+                                               const std::function<void()>& childSetup = {}) {
+    const std::string folder = Path(folderName + std::to_string(threads));
     QStringList args = Args({"run", "-j", std::to_string(threads), "-o", folder});
     for (const std::string& in : Inputs) args << QString::fromStdString(in);
     args << QStringLiteral("--") << QStringLiteral("equalize") << QStringLiteral("filter:median:5");
-    const TRun run = RunCli(args);
+    const TRun run = RunCli(args, childSetup);
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
     return Contents(folder);
@@ -321,6 +350,29 @@ TEST_F(CliThreadsTest, EveryThreadCountGivesTheSameBytes) {
   EXPECT_EQ(one.size(), Inputs.size());
   EXPECT_EQ(RunWithThreads(4), one);
   EXPECT_EQ(RunWithThreads(16), one);
+}
+
+// Threads of 1 GiB stacks (glibc sizes them by ulimit -s) within 2.5 GiB of address space
+// (ulimit -v): two can be made. The batch's threads and an operation's row bands make do with
+// those there are; every picture is made, as on one thread.
+void LimitThreadsByAddressSpace() {
+  const rlimit stack = {rlim_t(1) << 30, rlim_t(1) << 30};
+  const rlimit address = {rlim_t(5) << 29, rlim_t(5) << 29};
+  setrlimit(RLIMIT_STACK, &stack);
+  setrlimit(RLIMIT_AS, &address);
+}
+
+TEST_F(CliThreadsTest, WhereThreadsCannotBeMadeEveryPictureIsStillMade) {
+  if (SanitizerBuild)
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit in a limited address space";
+  EXPECT_EQ(RunWithThreads(15, "limited", LimitThreadsByAddressSpace), RunWithThreads(1));
+  // One picture large enough for row bands on every core.
+  const TBitmap large = RandomBitmap(1024, 768, 7);
+  SavePicture(large, Path("large.bmp"));
+  const TRun run =
+      RunCli(Args({"gray", Path("large.bmp"), Path("large-grey.bmp")}), LimitThreadsByAddressSpace);
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(LoadPicture(Path("large-grey.bmp")), MakeGrayBitmap(large));
 }
 
 TEST_F(CliThreadsTest, GnuParallelGivesTheBytesOfJobs) {
