@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
       {"refinement-16384.jpg", RefiningJpegBytes(16384, 16384, 99)},
       {"lossless-16383.webp", LosslessWebpBytes(16383, 16383)},
       {"rgba-16384.png", ZeroPngBytes(16384, 16384)},
+      {"text-1000.png", TextPngBytes(1000, 8'000'000, false)},
+      {"itext-1000.png", TextPngBytes(1000, 8'000'000, true)},
       {"screen-16000.gif", ScreenGifBytes(16000, 16000)},
       {"screen-65535.gif", ScreenGifBytes(65535, 65535)},
       {"grey-60000.pgm", PgmBytes(60000, 60000)},

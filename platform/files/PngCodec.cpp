@@ -41,6 +41,10 @@ TLoadedPicture DecodePng(const TInputFile& file) {
   TLoadedPicture loaded;
   try {
     png_set_read_fn(png, &reader, ReadData);
+    // Text is not kept, and a compressed text chunk costs whatever its writer chose to inflate
+    // (1000 of 8 MB of zeros each took 46 s): skipped unread, however many.
+    static constexpr png_byte textChunks[] = "tEXt\0zTXt\0iTXt";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, textChunks, 3);
     png_read_info(png, info);
     const std::uint32_t width = png_get_image_width(png, info);
     const std::uint32_t height = png_get_image_height(png, info);

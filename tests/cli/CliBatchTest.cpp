@@ -20,6 +20,7 @@
 #include "tests/cli/CliProcess.h"
 #include "tests/imaging/Fixtures.h"
 #include "tests/platform/files/TestFiles.h"
+#include "tests/support/BombBytes.h"
 
 namespace {
 
@@ -176,6 +177,22 @@ TEST_F(CliBatchTest, ReadsStandardInputUpToItsLimit) {
       std::regex("dipdesk-cli: Cannot open '-': standard input is larger than 1[0-4][0-9] MB\n")))
       << run.Err;
   EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("out.bmp"))));
+}
+
+// 300 compressed text chunks of 7 MB of zeros each, 2.1 GB to inflate (8 s here): the text is
+// skipped unread, well within 2 s of CPU time.
+TEST_F(CliBatchTest, CompressedTextChunksAreNotInflated) {
+  const auto cpuLimit = [] {
+    const rlimit seconds = {2, 2};
+    setrlimit(RLIMIT_CPU, &seconds);
+  };
+  for (const bool international : {false, true}) {
+    SCOPED_TRACE(international ? "iTXt" : "zTXt");
+    WriteFileBytes(Path("text.png"), TextPngBytes(300, 7'000'000, international));
+    const TRun run = RunCli(Args({"gray", Path("text.png"), Path("text.bmp")}), cpuLimit);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(LoadPicture(Path("text.bmp")), RgbBitmap(1, 1, {0}));
+  }
 }
 
 // Started with its standard descriptors closed, the tool opens the input where stderr was;

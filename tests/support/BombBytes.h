@@ -159,15 +159,9 @@ inline void PngChunk(TBytes& png, const char* type, const TBytes& data) {
   AppendBe32(png, PngCrc32(png.data() + start, png.size() - start));
 }
 
-// An RGBA PNG of zeros, deflated with the fixed codes: one literal, then copies of 258.
-inline TBytes ZeroPngBytes(int width, int height) {
-  TBytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  TBytes header;
-  AppendBe32(header, std::uint32_t(width));
-  AppendBe32(header, std::uint32_t(height));
-  header.insert(header.end(), {8, 6, 0, 0, 0});
-  PngChunk(png, "IHDR", header);
-  const std::uint64_t total = std::uint64_t(height) * (1 + 4 * std::uint64_t(width));
+// A zlib stream of `total` zero bytes, deflated with the fixed codes: one literal, then copies
+// of 258.
+inline TBytes DeflatedZeros(std::uint64_t total) {
   TBitWriter bits;
   bits.Put(1, 1);         // final block
   bits.Put(1, 2);         // fixed codes
@@ -183,7 +177,40 @@ inline TBytes ZeroPngBytes(int width, int height) {
   const TBytes deflated = bits.Take();
   data.insert(data.end(), deflated.begin(), deflated.end());
   AppendBe32(data, std::uint32_t((total % 65521) << 16 | 1));  // Adler-32 of zeros
-  PngChunk(png, "IDAT", data);
+  return data;
+}
+
+inline TBytes PngHeader(int width, int height) {
+  TBytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  TBytes header;
+  AppendBe32(header, std::uint32_t(width));
+  AppendBe32(header, std::uint32_t(height));
+  header.insert(header.end(), {8, 6, 0, 0, 0});
+  PngChunk(png, "IHDR", header);
+  return png;
+}
+
+// An RGBA PNG of zeros.
+inline TBytes ZeroPngBytes(int width, int height) {
+  TBytes png = PngHeader(width, height);
+  PngChunk(png, "IDAT", DeflatedZeros(std::uint64_t(height) * (1 + 4 * std::uint64_t(width))));
+  PngChunk(png, "IEND", {});
+  return png;
+}
+
+// A 1 x 1 PNG with `chunks` compressed text chunks (zTXt, or iTXt with its compression flag
+// set) before its picture, each of `textBytes` zeros.
+inline TBytes TextPngBytes(int chunks, std::uint64_t textBytes, bool international) {
+  TBytes png = PngHeader(1, 1);
+  TBytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+  if (international)
+    text.insert(text.end(), {1, 0, 0, 0});  // compressed, deflate, no language or translation
+  else
+    text.push_back(0);  // deflate
+  const TBytes zeros = DeflatedZeros(textBytes);
+  text.insert(text.end(), zeros.begin(), zeros.end());
+  for (int i = 0; i < chunks; ++i) PngChunk(png, international ? "iTXt" : "zTXt", text);
+  PngChunk(png, "IDAT", DeflatedZeros(5));
   PngChunk(png, "IEND", {});
   return png;
 }
