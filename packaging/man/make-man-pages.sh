@@ -28,7 +28,7 @@ dipdesk\-cli gray photo.jpg grey.png
 cat photo.jpg | dipdesk\-cli gray \- \- | dipdesk\-cli equalize \- out.bmp
 dipdesk\-cli run photo.jpg out.png gray stretch:60,20,190,235 filter:median:5
 dipdesk\-cli run \-o results/ \-\-format png photos/*.jpg \-\- gray equalize
-parallel dipdesk\-cli gray {} grey/{/} ::: photos/*.jpg
+mkdir \-p grey && parallel dipdesk\-cli gray {} grey/{/} ::: photos/*.jpg
 .fi
 [ENVIRONMENT]
 .TP
