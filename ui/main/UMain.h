@@ -65,8 +65,10 @@ public:
   const std::shared_ptr<TPageRecord>& RecordOfPage(TTabSheet* page) const;
   // ImageSource for the source page, else the image view inside the page's content panel.
   TImageView* ImageOfPage(TTabSheet* page) const;
-  // False when a page captioned page's caption + "->" + name exists: it is then activated.
-  bool NeedResultPage(TTabSheet* page, const QString& operationName);
+  // False when a page captioned page's caption + "->" + name exists that the step made from
+  // `input`, the page it reads: that page is then activated.
+  bool NeedResultPage(TTabSheet* page, const QString& operationName,
+                      const std::shared_ptr<const TPageRecord>& input);
   // A new active page captioned active caption + "->" + name, showing `bitmap`, which `step`
   // made while the page of `madeFrom` was active.
   void AddResultPage(TBitmap bitmap, const QString& operationName, TStep step,

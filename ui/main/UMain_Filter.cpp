@@ -49,8 +49,8 @@ void TForm1::SpeedButtonSetMatrixClick() {
   const QString operationName = dialog->SizeText() + OperationSuffix(*type);
 
   TTabSheet* page = ActivePage();
-  if (!NeedResultPage(page, operationName)) return;
   const std::shared_ptr<const TPageRecord> active = RecordOfPage(page);
+  if (!NeedResultPage(page, operationName, active)) return;
   const TBitmap& source = *active->Picture;
   std::optional<TBitmap> result =
       RunBusy([&source, &matrix, &type] { return TemplateFilterBitmap(source, *type, matrix); });

@@ -46,11 +46,14 @@ TImageView* TForm1::ImageOfPage(TTabSheet* page) const {
   return page->View;
 }
 
-bool TForm1::NeedResultPage(TTabSheet* page, const QString& operationName) {
+bool TForm1::NeedResultPage(TTabSheet* page, const QString& operationName,
+                            const std::shared_ptr<const TPageRecord>& input) {
   QTabWidget* pages = ui->PageControlImage;
   const QString caption = CaptionOfPage(page) + QLatin1String(CaptionArrow) + operationName;
   for (int i = 1; i < pages->count(); ++i) {
-    if (pages->tabText(i) == caption) {
+    // The caption alone would bring back a page of the picture opened before.
+    if (pages->tabText(i) == caption &&
+        RecordOfPage(static_cast<TTabSheet*>(pages->widget(i)))->Input == input) {
       {
         const QSignalBlocker quiet(pages);
         pages->setCurrentIndex(i);

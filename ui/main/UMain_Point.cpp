@@ -13,7 +13,7 @@
 
 void TForm1::SpeedButtonGrayClick() {
   const QString name = QStringLiteral("灰度变换");
-  if (!NeedResultPage(ActivePage(), name)) return;
+  if (!NeedResultPage(ActivePage(), name, RecordOfPage(ui->TabSheetSource))) return;
   // Always the source picture, whichever page is active; the caption and the record's
   // made-from follow the active page.
   const TBitmap& source = *RecordOfPage(ui->TabSheetSource)->Picture;
@@ -23,8 +23,8 @@ void TForm1::SpeedButtonGrayClick() {
 
 void TForm1::SpeedButtonEquilClick() {
   const QString name = QStringLiteral("直方图均衡处理");
-  if (!NeedResultPage(ActivePage(), name)) return;
   const std::shared_ptr<const TPageRecord> active = RecordOfPage(ActivePage());
+  if (!NeedResultPage(ActivePage(), name, active)) return;
   const TBitmap& source = *active->Picture;
   AddResultPage(RunBusy([&source] { return EqualizeBitmap(source); }), name, TEqualizeStep{},
                 active);

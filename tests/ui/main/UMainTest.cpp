@@ -165,6 +165,35 @@ TEST_F(MainWindowTest, CaptionsChainAndAnExistingResultIsBroughtBack) {
   EXPECT_EQ(PictureOf(3), EqualizeBitmap(source));
 }
 
+// A step brings back only a page it made from the same input page: after another picture is
+// opened, the pages of the one before stay, and the same steps make new pages.
+TEST_F(MainWindowTest, AStepBringsBackOnlyAPageItMadeFromTheSameInputPage) {
+  SetSource(source);
+  Click("SpeedButtonGray");
+  Click("SpeedButtonEquil");
+  const TBitmap other = RandomBitmap(7, 5, 2);
+  SetSource(other);
+  ClickTab(0);
+  Click("SpeedButtonGray");
+  Click("SpeedButtonEquil");
+  EXPECT_EQ(Captions(), (QStringList{Source, Source + Gray, Source + Gray + Equalised,
+                                     Source + Gray, Source + Gray + Equalised}));
+  EXPECT_EQ(PictureOf(3), MakeGrayBitmap(other));
+  EXPECT_EQ(PictureOf(4), EqualizeBitmap(MakeGrayBitmap(other)));
+  EXPECT_EQ(PictureOf(1), MakeGrayBitmap(source));
+
+  // Each of the new pages is the one brought back from now on.
+  ClickTab(0);
+  Click("SpeedButtonGray");
+  EXPECT_EQ(Pages()->currentIndex(), 3);
+  Click("SpeedButtonEquil");
+  EXPECT_EQ(Pages()->currentIndex(), 4);
+  ClickTab(1);
+  Click("SpeedButtonEquil");
+  EXPECT_EQ(Pages()->currentIndex(), 2);
+  EXPECT_EQ(Pages()->count(), 5);
+}
+
 TEST_F(MainWindowTest, GrayAlwaysConvertsTheSourcePictureUnderTheActivePagesCaption) {
   SetSource(source);
   Click("SpeedButtonEquil");
