@@ -26,9 +26,23 @@ public:
     }
     return FBuffer[std::size_t(FPos++ - FStart)];
   }
-  std::uint32_t Be16() { return Byte() << 8 | Byte(); }
-  std::uint32_t Le16() { return Byte() | Byte() << 8; }
-  std::uint32_t Le32() { return Le16() | Le16() << 16; }
+  // Each byte read in its own statement: the operands of | may be evaluated in any order.
+  std::uint32_t Be16() {
+    const std::uint32_t high = Byte();
+    return high << 8 | Byte();
+  }
+  std::uint32_t Be32() {
+    const std::uint32_t high = Be16();
+    return high << 16 | Be16();
+  }
+  std::uint32_t Le16() {
+    const std::uint32_t low = Byte();
+    return low | std::uint32_t(Byte()) << 8;
+  }
+  std::uint32_t Le32() {
+    const std::uint32_t low = Le16();
+    return low | Le16() << 16;
+  }
   void Skip(std::uint64_t bytes) { FPos += bytes; }
   void Seek(std::uint64_t at) { FPos = at; }
 
@@ -157,6 +171,7 @@ std::optional<TDecodeCost> GifCost(const TInputFile& file) {
     for (int size = in.Byte(); size > 0 && !in.AtEnd(); size = in.Byte()) in.Skip(size);
   };
   double largestFrame = 0;
+  std::int64_t frameWidth = 0, frameHeight = 0;  // the largest frame's
   while (!in.AtEnd()) {
     const int introducer = in.Byte();
     if (introducer == 0x21) {
@@ -164,8 +179,12 @@ std::optional<TDecodeCost> GifCost(const TInputFile& file) {
       skipBlocks();
     } else if (introducer == 0x2c) {
       in.Skip(4);
-      const double frameWidth = in.Le16(), frameHeight = in.Le16();
-      largestFrame = std::max(largestFrame, frameWidth * frameHeight);
+      const std::int64_t thisWidth = in.Le16(), thisHeight = in.Le16();
+      if (double(thisWidth) * double(thisHeight) > largestFrame) {
+        largestFrame = double(thisWidth) * double(thisHeight);
+        frameWidth = thisWidth;
+        frameHeight = thisHeight;
+      }
       const int frameFlags = in.Byte();
       if (frameFlags & 0x80) in.Skip(3u << ((frameFlags & 7) + 1));
       in.Byte();  // LZW code size
@@ -174,8 +193,13 @@ std::optional<TDecodeCost> GifCost(const TInputFile& file) {
       break;
     }
   }
-  // Qt decodes onto the whole screen, 4 bytes a pixel, with a frame-sized copy for disposal.
-  return TDecodeCost{width, height, 4 * (double(width) * double(height) + largestFrame)};
+  // Decoded onto the whole screen, 4 bytes a pixel, with a frame-sized copy for disposal. A
+  // frame larger than the screen is what is too large, and is named.
+  const double bytes = 4 * (double(width) * double(height) + largestFrame);
+  if (bytes > DecodeLimitBytes && largestFrame > double(width) * double(height))
+    throw EPictureError(TFileAction::Open, file.Path(), TFileFault::TooLargeFrame,
+                        {frameWidth, frameHeight, width, height, std::int64_t(bytes / 1024)});
+  return TDecodeCost{width, height, bytes};
 }
 
 std::optional<TDecodeCost> WebpCost(const TInputFile& file) {
@@ -281,6 +305,47 @@ std::optional<TDecodeCost> TiffCost(const TInputFile& file, bool bigEndian) {
                      width * height * std::max(4.0, pixelBytes) + chunk};
 }
 
+// The header chunk comes first: width, height, bits a channel. 8 bytes a pixel for 16 bits
+// a channel, 4 for the rest, as they are decoded.
+std::optional<TDecodeCost> PngCost(const TInputFile& file, std::uint64_t at) {
+  TByteStream in(file, at + 16);
+  const std::int64_t width = in.Be32();
+  const std::int64_t height = in.Be32();
+  const int depth = in.Byte();
+  if (width == 0 || height == 0) return std::nullopt;
+  return TDecodeCost{width, height, double(width) * double(height) * (depth == 16 ? 8 : 4)};
+}
+
+// XPM: C source whose first string is "width height colours characters-a-pixel".
+std::optional<TDecodeCost> XpmCost(std::span<const std::uint8_t> head) {
+  const std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
+  const std::size_t quote = text.find('"');
+  if (quote == std::string_view::npos) return std::nullopt;
+  std::int64_t sizes[2] = {};
+  std::size_t at = quote + 1;
+  for (std::int64_t& size : sizes) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    const std::size_t start = at;
+    for (; at < text.size() && std::isdigit(text[at]) && size < (std::int64_t(1) << 40); ++at)
+      size = size * 10 + (text[at] - '0');
+    if (at == start) return std::nullopt;
+  }
+  return TDecodeCost{sizes[0], sizes[1], 4 * double(sizes[0]) * double(sizes[1])};
+}
+
+// ICO: the first image (the one read) is a PNG or a BMP without its file header, whose
+// height counts the mask's rows too.
+std::optional<TDecodeCost> IcoCost(const TInputFile& file) {
+  TByteStream in(file, 18);
+  const std::uint64_t at = in.Le32();
+  in.Seek(at);
+  if (in.Be32() == 0x89504e47) return PngCost(file, at);
+  in.Seek(at + 4);
+  const std::int64_t width = std::int32_t(in.Le32()), height = std::int32_t(in.Le32()) / 2;
+  if (width <= 0 || height == 0) return std::nullopt;
+  return TDecodeCost{width, std::abs(height), 4 * double(width) * std::abs(double(height))};
+}
+
 // TGA has no signature: a file named so whose header gives a known image type.
 std::optional<TDecodeCost> TgaCost(const std::string& path, std::span<const std::uint8_t> head) {
   if (head.size() < 18 || path.size() < 4) return std::nullopt;
@@ -299,7 +364,13 @@ std::optional<TDecodeCost> HeaderDecodeCost(const TInputFile& file,
                                             std::span<const std::uint8_t> head) {
   // libjpeg, and Qt's test for a JPEG, want only the start marker first.
   if (StartsWith(head, "\xff\xd8")) return JpegCost(file);
+  if (StartsWith(head, "\x89PNG\r\n\x1a\n")) return PngCost(file, 0);
   if (StartsWith(head, "GIF87a") || StartsWith(head, "GIF89a")) return GifCost(file);
+  if (StartsWith(head, "/* XPM */")) return XpmCost(head);
+  // Not CUR: its signature (0, 0, 2, 0) begins many a TGA file too.
+  if (StartsWith(head, std::string_view("\0\0\1\0", 4)) && head.size() >= 22 &&
+      (head[4] | head[5]) != 0)
+    return IcoCost(file);
   if (StartsWith(head, "RIFF") && head.size() >= 12 && StartsWith(head.subspan(8), "WEBP"))
     return WebpCost(file);
   if (head.size() >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6' &&

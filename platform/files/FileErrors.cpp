@@ -29,6 +29,9 @@ constexpr TFaultText FaultTexts[] = {
     {"%1", "%1"},
     {"the picture is %1 x %2 pixels, %3 GiB to decode; the limit is %4 GiB",
      "图片有 %1 x %2 像素，解码需要 %3 GiB，超过了 %4 GiB 的上限"},
+    {"the GIF file has a frame of %1 x %2 pixels on a screen of %3 x %4, %5 GiB to decode; the "
+     "limit is %6 GiB",
+     "这个 GIF 文件在 %3 x %4 的画布上有 %1 x %2 像素的帧，解码需要 %5 GiB，超过了 %6 GiB 的上限"},
     {"the JPEG file has %1 scans; the limit is %2",
      "这个 JPEG 文件有 %1 次扫描，超过了 %2 次的上限"},
     {"the picture claims %1 x %2 pixels, more than its %3 bytes of data can hold",
@@ -121,6 +124,11 @@ std::string Filled(std::string_view text, TFileFault fault, const TFaultDetails&
     case TFileFault::TooLarge:
       return WithValues(text, {std::to_string(detail(0)), std::to_string(detail(1)),
                                Fixed(double(detail(2)) / (1 << 20), 1),  // given in KiB
+                               Fixed(DecodeLimitBytes / (1 << 30), 0)});
+    case TFileFault::TooLargeFrame:
+      return WithValues(text, {std::to_string(detail(0)), std::to_string(detail(1)),
+                               std::to_string(detail(2)), std::to_string(detail(3)),
+                               Fixed(double(detail(4)) / (1 << 20), 1),  // given in KiB
                                Fixed(DecodeLimitBytes / (1 << 30), 0)});
     case TFileFault::TooManyScans:
       return WithValues(text, {std::to_string(detail(0)), std::to_string(JpegScanLimit)});

@@ -21,6 +21,7 @@ enum class TFileFault {
   Empty,
   System,                 // detail: errno
   TooLarge,               // details: width, height, bytes to decode
+  TooLargeFrame,          // details: the frame's width and height, the screen's, bytes to decode
   TooManyScans,           // detail: the number of scans
   TooLittleData,          // details: width, height, bytes of data
   TooManyScanBlocks,      // details: the number of scans, millions of blocks they decode

@@ -45,6 +45,8 @@ TLoadedPicture DecodePng(const TInputFile& file) {
     // (1000 of 8 MB of zeros each took 46 s): skipped unread, however many.
     static constexpr png_byte textChunks[] = "tEXt\0zTXt\0iTXt";
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, textChunks, 3);
+    // libpng's own limit (a million rows or columns) would refuse what ours lets in.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_read_info(png, info);
     const std::uint32_t width = png_get_image_width(png, info);
     const std::uint32_t height = png_get_image_height(png, info);

@@ -173,18 +173,18 @@ inline TBytes DeflatedZeros(std::uint64_t total) {
   }
   for (; left > 0; --left) bits.PutCode(0x30, 8);
   bits.PutCode(0, 7);  // end of block
-  TBytes data = {0x78, 0x01};
-  const TBytes deflated = bits.Take();
-  data.insert(data.end(), deflated.begin(), deflated.end());
+  TBytes data = bits.Take();
+  data.insert(data.begin(), {0x78, 0x01});
   AppendBe32(data, std::uint32_t((total % 65521) << 16 | 1));  // Adler-32 of zeros
   return data;
 }
 
-inline TBytes PngHeader(int width, int height) {
+// The signature and header of a `width` x `height` RGBA PNG.
+inline TBytes PngHeader(std::uint32_t width, std::uint32_t height) {
   TBytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   TBytes header;
-  AppendBe32(header, std::uint32_t(width));
-  AppendBe32(header, std::uint32_t(height));
+  AppendBe32(header, width);
+  AppendBe32(header, height);
   header.insert(header.end(), {8, 6, 0, 0, 0});
   PngChunk(png, "IHDR", header);
   return png;
@@ -192,7 +192,7 @@ inline TBytes PngHeader(int width, int height) {
 
 // An RGBA PNG of zeros.
 inline TBytes ZeroPngBytes(int width, int height) {
-  TBytes png = PngHeader(width, height);
+  TBytes png = PngHeader(std::uint32_t(width), std::uint32_t(height));
   PngChunk(png, "IDAT", DeflatedZeros(std::uint64_t(height) * (1 + 4 * std::uint64_t(width))));
   PngChunk(png, "IEND", {});
   return png;
@@ -215,16 +215,47 @@ inline TBytes TextPngBytes(int chunks, std::uint64_t textBytes, bool internation
   return png;
 }
 
-// A GIF whose logical screen is `width` x `height` and whose one frame is a single pixel.
-inline TBytes ScreenGifBytes(int width, int height) {
+// A GIF whose logical screen is `width` x `height` and whose one frame is `frameWidth` x
+// `frameHeight` (a single pixel of data).
+inline TBytes GifBytes(int width, int height, int frameWidth = 1, int frameHeight = 1) {
   TBytes gif = {'G', 'I', 'F', '8', '9', 'a'};
   AppendLe16(gif, std::uint32_t(width));
   AppendLe16(gif, std::uint32_t(height));
   gif.insert(gif.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});  // two colours
-  gif.push_back(0x2c);
-  gif.insert(gif.end(), {0, 0, 0, 0, 1, 0, 1, 0, 0});
+  gif.insert(gif.end(), {0x2c, 0, 0, 0, 0});
+  AppendLe16(gif, std::uint32_t(frameWidth));
+  AppendLe16(gif, std::uint32_t(frameHeight));
+  gif.push_back(0);
   gif.insert(gif.end(), {2, 2, 0x44, 0x01, 0, 0x3b});  // clear, 0, end; trailer
   return gif;
+}
+
+// A GIF whose logical screen is `width` x `height` and whose one frame is a single pixel.
+inline TBytes ScreenGifBytes(int width, int height) { return GifBytes(width, height); }
+
+// An XPM header for `width` x `height` with one colour and one row of data.
+inline TBytes XpmBytes(int width, int height) {
+  const std::string text = "/* XPM */\nstatic char *bomb[] = {\n\"" + std::to_string(width) + " " +
+                           std::to_string(height) + " 1 1\",\n\"a c #000000\",\n\"aaaa\"\n};\n";
+  return TBytes(text.begin(), text.end());
+}
+
+// An icon file of one entry (its directory says 256 x 256) that holds `png`.
+inline TBytes IcoBytes(const TBytes& png) {
+  TBytes ico = {0, 0, 1, 0, 1, 0};
+  ico.insert(ico.end(), {0, 0, 0, 0, 1, 0, 32, 0});
+  AppendLe32(ico, std::uint32_t(png.size()));
+  AppendLe32(ico, 22);
+  ico.insert(ico.end(), png.begin(), png.end());
+  return ico;
+}
+
+// A PNG header of `width` x `height` RGBA pixels with a few zeros of data.
+inline TBytes PngHeaderBytes(std::uint32_t width, std::uint32_t height) {
+  TBytes png = PngHeader(width, height);
+  PngChunk(png, "IDAT", DeflatedZeros(16));
+  PngChunk(png, "IEND", {});
+  return png;
 }
 
 // A PGM header for `width` x `height` with a few bytes of grey.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files/PictureFile.h"
+#include "platform/files/QtReaders.h"
 #include "tests/platform/files/TestFiles.h"
 #include "tests/support/BmpBytes.h"
 #include "tests/support/BombBytes.h"
@@ -133,6 +134,43 @@ TEST(DecodeBounds, RefusesJpegScansThatDecodeTooManyBlocks) {
   const TBitmap picture = LoadPicture(small);
   EXPECT_EQ(picture.Width(), 64);
   EXPECT_EQ(picture.Height(), 48);
+}
+
+// Sizes that a decoder or Qt's reader refuses on its own terms (libpng past a million rows,
+// Qt's XPM reader past 32767, its icon reader past its allocation limit), or that a GIF's
+// frame takes beyond its screen: refused with the size and the limit, in the window too.
+TEST(DecodeBounds, SaysTheSizeAndTheLimitWhicheverLayerWouldRefuse) {
+  const std::string tooLarge = "GiB to decode; the limit is 1 GiB";
+  const struct {
+    const char* Name;
+    TBytes File;
+    std::string Reason;
+  } cases[] = {
+      {"tall.png", PngHeaderBytes(1, 2147483647),
+       "the picture is 1 x 2147483647 pixels, 8.0 " + tooLarge},
+      {"wide.xpm", XpmBytes(60000, 60000), "the picture is 60000 x 60000 pixels, 13.4 " + tooLarge},
+      {"icon.ico", IcoBytes(PngHeaderBytes(30000, 30000)),
+       "the picture is 30000 x 30000 pixels, 3.4 " + tooLarge},
+      {"frame.gif", GifBytes(1, 1, 60000, 60000),
+       "the GIF file has a frame of 60000 x 60000 pixels on a screen of 1 x 1, 13.4 " + tooLarge},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = dir.filePath(QString::fromLatin1(c.Name)).toStdString();
+    WriteFileBytes(path, c.File);
+    std::string error = "(no error)";
+    try {
+      ReadAnyPicture(path);
+    } catch (const EPictureError& refusal) {
+      error = refusal.what();
+    }
+    EXPECT_EQ(error, "Cannot open '" + path + "': " + c.Reason);
+  }
+  // Within the limit, a picture of more rows than libpng takes by default is read.
+  const std::string tall = dir.filePath(QStringLiteral("tall.png")).toStdString();
+  WriteFileBytes(tall, ZeroPngBytes(1, 1'500'000));
+  EXPECT_EQ(LoadPicture(tall).Height(), 1'500'000);
 }
 
 }  // namespace
