@@ -1,4 +1,5 @@
 // dipdesk: the main window and its event loop. `dipdesk FILE` opens FILE as "打开" would.
+#include <cstdio>
 #include <string_view>
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include "platform/files/FileNames.h"
 #include "platform/files/InputFile.h"
 #include "platform/services/Guard.h"
+#include "platform/services/InterfaceScale.h"
 #include "platform/services/TestProbe.h"
 #include "platform/services/Translation.h"
 #include "ui/main/UMain.h"
@@ -21,6 +23,10 @@ void DescribeArguments(QCommandLineParser& arguments) {
       QStringLiteral("Classroom digital image processing: grey levels, histograms, filters."));
   arguments.addHelpOption();
   arguments.addVersionOption();
+  arguments.addOption({QStringLiteral("scale"),
+                       QStringLiteral("Draw the whole interface F times larger, 1 to 3 (kept from "
+                                      "the window's own choice when not given)."),
+                       QStringLiteral("F")});
   arguments.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("a picture to open"),
                                   QStringLiteral("[FILE]"));
 }
@@ -45,6 +51,7 @@ void PrintHelpOrVersionWhenAsked(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
   OpenClosedStandardDescriptors();
   PrintHelpOrVersionWhenAsked(argc, argv);
+  const bool scaleUsable = UseInterfaceScale(argc, argv);
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("dipdesk"));
   QApplication::setOrganizationName(QStringLiteral("dipdesk"));  // settings in ~/.config/dipdesk
@@ -58,6 +65,11 @@ int main(int argc, char* argv[]) {
   arguments.process(application);
   const QStringList files = arguments.positionalArguments();
   if (files.size() > 1) arguments.showHelp(2);
+  if (!scaleUsable) {
+    std::fprintf(stderr, "dipdesk: --scale takes a number from 1 to 3, not '%s'\n",
+                 qPrintable(arguments.value(QStringLiteral("scale"))));
+    return 2;
+  }
 
   InstallQtChineseTranslation();
   InstallTestProbeWhenAsked();

@@ -205,7 +205,7 @@ void SaveHistogramFigure(const THistogramFigure& figure, QSize size, bool log,
 
 THistogramChart::THistogramChart(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
-  setMinimumSize(360, 200);
+  setMinimumSize(240, 120);
   setAutoFillBackground(true);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, Qt::white);

@@ -94,8 +94,12 @@ private:
     QRect place(left.toPoint(), FTool->size().grownBy(frame));
     if (!left.isValid() || !OnSomeScreen(place)) {
       const QRect keepClear(FKeepClear->mapToGlobal(QPoint(0, 0)), FKeepClear->size());
+      std::vector<QRect> taken;
+      for (const QWidget* other : FOwner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (other != FTool && other->isWindow() && other->isVisible())
+          taken.push_back(other->frameGeometry());
       place = PlaceToolWindow(
-          {FOwner->screen()->availableGeometry(), FOwner->frameGeometry(), keepClear},
+          {FOwner->screen()->availableGeometry(), FOwner->frameGeometry(), keepClear, taken},
           FTool->size().grownBy(frame), FTool->minimumSizeHint().grownBy(frame));
     }
     FTool->resize(place.size().shrunkBy(frame));
@@ -128,12 +132,20 @@ QRect PlaceToolWindow(const TToolWindowRoom& room, QSize wanted, QSize minimum) 
                               : QPoint(owner.left(), strip.top());
     return InsideScreen(QRect(corner, size), strip);
   };
+  // Beside the owner at its size, else shrunk: first where no other tool window is, else where
+  // one is.
+  std::vector<QRect> places;
   for (const QRect& strip : strips)
     if (strip.width() >= wanted.width() && strip.height() >= wanted.height())
-      return at(strip, wanted);
+      places.push_back(at(strip, wanted));
   for (const QRect& strip : strips)
     if (strip.width() >= minimum.width() && strip.height() >= minimum.height())
-      return at(strip, FitInto(wanted, minimum, strip));
+      places.push_back(at(strip, FitInto(wanted, minimum, strip)));
+  for (const QRect& place : places)
+    if (std::none_of(room.Taken.begin(), room.Taken.end(),
+                     [&place](const QRect& taken) { return taken.intersects(place); }))
+      return place;
+  if (!places.empty()) return places.front();
   const QRect beside(QPoint(room.KeepClear.right() + 1, screen.top()), screen.bottomRight());
   const QSize size = FitInto(wanted, minimum, beside);
   return InsideScreen(QRect(QPoint(beside.left(), owner.top()), size), screen);

@@ -5,6 +5,8 @@
 // the user's settings under the window's object name.
 #pragma once
 
+#include <vector>
+
 #include <QRect>
 #include <QSize>
 
@@ -12,14 +14,16 @@ class QWidget;
 
 // Rectangles in screen coordinates, frames included.
 struct TToolWindowRoom {
-  QRect Screen;     // the screen's available area
-  QRect Owner;      // the owner window
-  QRect KeepClear;  // the part of the owner never covered
+  QRect Screen;                   // the screen's available area
+  QRect Owner;                    // the owner window
+  QRect KeepClear;                // the part of the owner never covered
+  std::vector<QRect> Taken = {};  // other tool windows, avoided where the screen has room
 };
 
 // Where a tool window `wanted` large (at least `minimum`) opens: the first of the right, left and
-// below strips beside the owner where it fits at its size, else where it fits shrunk, else right
-// of the area kept clear (over the owner's edge), shrunk to that room; always inside the screen.
+// below strips beside the owner where it fits at its size, else where it fits shrunk (places
+// clear of the other tool windows first), else right of the area kept clear (over the owner's
+// edge), shrunk to that room; always inside the screen.
 QRect PlaceToolWindow(const TToolWindowRoom& room, QSize wanted, QSize minimum);
 
 // True when `frame` lies wholly on one of the screens.

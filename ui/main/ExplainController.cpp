@@ -18,6 +18,7 @@
 #include "platform/services/Clipboard.h"
 #include "platform/services/Dialogs.h"
 #include "platform/services/Guard.h"
+#include "platform/services/InterfaceScale.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/TabSheet.h"
 #include "platform/widgets/ToolWindow.h"
@@ -120,7 +121,24 @@ void TExplainController::ShowPageMenu(TTabSheet* page, const QPoint& globalPos,
           [this] { Guarded([this] { ShowHistogramWindow(); }); });
   connect(menu.addAction(QStringLiteral("复制为命令\tCtrl+Shift+C")), &QAction::triggered, this,
           [this, page] { Guarded([&] { CopyPageCommand(page); }); });
+  if (pixel) AddScaleMenu(menu);
   menu.exec(globalPos);
+}
+
+void TExplainController::AddScaleMenu(QMenu& menu) {
+  QMenu* scales = menu.addMenu(QStringLiteral("界面缩放"));
+  const double kept = KeptScale();
+  for (const double scale : OfferedScales) {
+    QAction* choice = scales->addAction(QStringLiteral("%1×").arg(scale));
+    choice->setCheckable(true);
+    choice->setChecked(scale == kept);
+    connect(choice, &QAction::triggered, this, [scale] {
+      Guarded([scale] {
+        KeepScale(scale);
+        ShowMessage(QStringLiteral("界面缩放 %1× 将在下次启动时应用").arg(scale));
+      });
+    });
+  }
 }
 
 TInspectorWindow* TExplainController::ShowInspector() {

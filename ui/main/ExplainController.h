@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPoint>
 
+class QMenu;
 class QSpinBox;
 class QTabWidget;
 class TForm1;
@@ -40,6 +41,8 @@ private:
   // The mouse over the page's picture feeds the inspector; its context menu.
   void ExplainPageView(TTabSheet* page, TImageView* view);
   void ShowPageMenu(TTabSheet* page, const QPoint& globalPos, std::optional<QPoint> pixel);
+  // "界面缩放": the scales offered, the kept one checked; a choice is kept for the next start.
+  void AddScaleMenu(QMenu& menu);
   // Every page's view frames the pixel the inspector shows and, on a filtered page, the block
   // the template reads; a page of the window that the inspector walked back to becomes active.
   void MarkInspected(const std::shared_ptr<const TPageRecord>& page, QPoint pixel);

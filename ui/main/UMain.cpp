@@ -74,11 +74,27 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
   // Owned by the window, as its children.
   new TCompareController(*this);
   new TFullScreenController(*this, ui->PageControlImage);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect room = screen->availableGeometry();
+    FitInto(room.size());
+    move(room.center() - rect().center());
+  }
 }
 
 TForm1::~TForm1() = default;
+
+// A screen smaller than the window, as a projector's at a large interface scale, gets the window
+// shrunk into it, its frame too, and the picture column at least half of it.
+void TForm1::FitInto(QSize room) {
+  const QSize frame(8, 32);  // the most a window manager's frame takes, before it is known
+  const QSize fits = room - frame;
+  if (width() <= fits.width() && height() <= fits.height()) return;
+  resize(size().boundedTo(fits));
+  const int half = (width() - ui->Splitter->width()) / 2;
+  if (ui->PanelOperation->width() > half)
+    ui->PanelOperation->resize(half, ui->PanelOperation->height());
+  Realign(this);
+}
 
 void TForm1::ConnectHandlers() {
   const auto onClick = [this](QAbstractButton* button, void (TForm1::*handler)()) {

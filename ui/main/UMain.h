@@ -121,6 +121,7 @@ protected:
   void dropEvent(QDropEvent* event) override;
 
 private:
+  void FitInto(QSize room);
   void ConnectHandlers();
   void ConnectShortcuts();
   // The picture at `path` into the source page, then the active page's histogram.

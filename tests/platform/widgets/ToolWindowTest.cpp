@@ -29,6 +29,16 @@ const TPlaceCase PlaceCases[] = {
      {1628, 482, 640, 420}},
     // 612 pixels right of the owner: the window narrowed to them.
     {"FullHdRightShrunk", Centred({1920, 1080}), {640, 420}, {300, 200}, {1308, 302, 612, 420}},
+    // The inspector is right of the owner already: the histogram window goes left.
+    {"FullHdSecondWindowLeft",
+     [] {
+       TToolWindowRoom room = Centred({1920, 1080});
+       room.Taken = {QRect(1308, 302, 612, 545)};
+       return room;
+     }(),
+     {640, 420},
+     {300, 200},
+     {0, 302, 611, 420}},
     {"OwnerAtTheRightEdgeLeft",
      Centred({1920, 1080}, {1223, 100}),
      {640, 420},
