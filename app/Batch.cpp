@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -79,7 +80,9 @@ class TProgress {
 public:
   TProgress(std::FILE* out, std::size_t total, bool bar)
       : FOut(out), FTotal(total), FBar(bar), FStart(TClock::now()) {
-    if (FBar && pipe(ResizePipe) == 0) {
+    if (FBar && pipe2(ResizePipe, O_CLOEXEC) == 0) {
+      // A handler never waits: a full pipe has a redraw coming anyway.
+      fcntl(ResizePipe[1], F_SETFL, O_NONBLOCK);
       struct sigaction action = {};
       action.sa_handler = OnResize;
       action.sa_flags = SA_RESTART;

@@ -1,6 +1,6 @@
 #include "imaging/ShellEscape.h"
 
-#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
