@@ -27,6 +27,7 @@ bench: build
 	$(BUILD)/bench/dipdesk-bench
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/dipdesk-gui-bench
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/dipdesk-explain-bench
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/dipdesk-report-bench
 	bench/cli-run.sh $(BUILD)
 
 # The .debs dipdesk-cli (the batch tool alone), dipdesk (the window, which needs it) and

@@ -122,6 +122,14 @@ bool SameMatrix(const TMatrix<int>& a, const TMatrix<int>& b) {
 
 std::string_view FilterTypeStepWord(TFilterType type) { return NameOf(type).Word; }
 
+std::string_view FilterTypeText(TFilterType type) { return NameOf(type).TypeText; }
+
+bool IsPresetTemplate(const TFilterStep& step) {
+  const std::optional<TMatrix<int>> preset =
+      PresetMatrix(NameOf(step.Type).TypeText, step.Matrix.Size());
+  return preset && SameMatrix(*preset, step.Matrix);
+}
+
 std::optional<TFilterType> FilterTypeOfText(std::string_view typeText) {
   for (const TFilterName& name : FilterNames)
     if (name.TypeText == typeText) return name.Type;
@@ -180,9 +188,7 @@ std::string StepWord(const TStep& step) {
       const TFilterName& name = NameOf(s.Type);
       std::string word = "filter:" + std::string(name.Word) + ':';
       const int n = s.Matrix.Size();
-      if (const std::optional<TMatrix<int>> preset = PresetMatrix(name.TypeText, n);
-          preset && SameMatrix(*preset, s.Matrix))
-        return word + std::to_string(n);
+      if (IsPresetTemplate(s)) return word + std::to_string(n);
       for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c)
           word += std::to_string(s.Matrix.At(r, c)) + (c + 1 < n ? "," : r + 1 < n ? "/" : "");

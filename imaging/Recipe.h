@@ -17,6 +17,9 @@ enum class TFilterType { Blur, Smooth, Median };
 // The type's word in a step: "blur", "smooth" or "median".
 std::string_view FilterTypeStepWord(TFilterType type);
 
+// The type's text in the template dialog: "模糊", "平滑" or "中值".
+std::string_view FilterTypeText(TFilterType type);
+
 // The filter of an exact type text ("模糊", "平滑", "中值"); nothing for any other text.
 std::optional<TFilterType> FilterTypeOfText(std::string_view typeText);
 
@@ -41,6 +44,9 @@ struct TFilterStep {
 struct THistogramStep {};
 
 using TStep = std::variant<TGrayStep, TEqualizeStep, TStretchStep, TFilterStep, THistogramStep>;
+
+// True when the step's template is the preset of its type and size (Presets.h).
+bool IsPresetTemplate(const TFilterStep& step);
 
 // The step applied to `input`. Throws std::runtime_error(AllZeroTemplateRefusal) for a refused
 // template.

@@ -149,6 +149,10 @@ void DrawLegend(QPainter& painter, QRect area, const THistogramFigure& figure) {
 
 void PaintHistogramFigure(QPainter& painter, QSize size, const THistogramFigure& figure, bool log) {
   painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+  // Pixels, not points: the same figure on any screen and in any file.
+  QFont font = painter.font();
+  font.setPixelSize(12);
+  painter.setFont(font);
   const QRect area(
       LeftMargin + AxisTitleRoom, TopMargin + FigureTopRoom,
       std::max(1, size.width() - LeftMargin - AxisTitleRoom - RightMargin),

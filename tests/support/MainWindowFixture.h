@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include <QAbstractButton>
+#include <QSpinBox>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include "platform/widgets/Panel.h"
 #include "platform/widgets/TabSheet.h"
 #include "tests/imaging/Fixtures.h"
+#include "tests/support/DialogInput.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "ui/main/UMain.h"
 
@@ -83,6 +85,42 @@ public:
   TImageView* ViewOf(int index) { return form.ImageOfPage(Page(index)); }
   const TBitmap& PictureOf(int index) { return ViewOf(index)->Picture(); }
   const TBitmap& Histogram() { return Find<TImageView>("ImageTable")->Picture(); }
+
+  // "转换" with these break points, its message expected.
+  void Stretch(int r1, int s1, int r2, int s2) {
+    Find<QSpinBox>("UpDownR1")->setValue(r1);
+    Find<QSpinBox>("UpDownS1")->setValue(s1);
+    Find<QSpinBox>("UpDownR2")->setValue(r2);
+    Find<QSpinBox>("UpDownS2")->setValue(s2);
+    dialogs.ExpectMessage(
+        QStringLiteral("R1 = %1, S1 = %2, R2 = %3, S2 = %4\r\nWidth = 167,Height = 111")
+            .arg(r1)
+            .arg(s1)
+            .arg(r2)
+            .arg(s2));
+    Click("SpeedButtonConfirm");
+  }
+  // The filter command with the template typed cell by cell under `type`.
+  void Filter(const char* type, const TMatrix<int>& matrix) {
+    using namespace dialog_input;
+    const int n = matrix.Size();
+    dialogs.ExpectModal([&](QDialog& dialog) {
+      Pick(TypeList(dialog), QString::fromUtf8(type));
+      Pick(SizeList(dialog), QStringLiteral("%1*%1").arg(n));
+      const int offset = (7 - n) / 2;
+      for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+          Type(Cell(dialog, r + offset, c + offset), QString::number(matrix.At(r, c)));
+      Accept(dialog);
+    });
+    QString listing;
+    for (int r = 0; r < n; ++r) {
+      for (int c = 0; c < n; ++c) listing += QStringLiteral("%1 ").arg(matrix.At(r, c));
+      listing += QStringLiteral("\r\n");
+    }
+    dialogs.ExpectInform(window_text::TemplateCaption, listing);
+    Click("SpeedButtonSetMatrix");
+  }
   void SetSource(const TBitmap& bitmap) { form.SetSourcePicture(bitmap, {}); }
 
   TDialogs dialogs;  // outlives the form

@@ -121,6 +121,7 @@ void TExplainController::ShowPageMenu(TTabSheet* page, const QPoint& globalPos,
           [this] { Guarded([this] { ShowHistogramWindow(); }); });
   connect(menu.addAction(QStringLiteral("复制为命令\tCtrl+Shift+C")), &QAction::triggered, this,
           [this, page] { Guarded([&] { CopyPageCommand(page); }); });
+  emit PageMenuOpening(&menu, page);
   if (pixel) AddScaleMenu(menu);
   menu.exec(globalPos);
 }

@@ -36,6 +36,10 @@ public:
   // The dipdesk-cli line that rebuilds the page from its source file, on the clipboard.
   void CopyPageCommand(TTabSheet* page);
 
+signals:
+  // A page's context menu is about to show: other additions add their entries.
+  void PageMenuOpening(QMenu* menu, TTabSheet* page);
+
 private:
   void ConnectShortcuts();
   // The mouse over the page's picture feeds the inspector; its context menu.

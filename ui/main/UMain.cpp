@@ -17,6 +17,7 @@
 #include "ui/main/CompareController.h"
 #include "ui/main/ExplainController.h"
 #include "ui/main/FullScreenController.h"
+#include "ui/main/ReportController.h"
 #include "ui_UMain.h"
 
 namespace {
@@ -74,6 +75,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
   // Owned by the window, as its children.
   new TCompareController(*this);
   new TFullScreenController(*this, ui->PageControlImage);
+  new TReportController(*this, *FExplaining);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect room = screen->availableGeometry();
     FitInto(room.size());

@@ -6,8 +6,8 @@
 //   UMain_Point.cpp   point operations (grey, equalise, stretch, histogram save)
 //   UMain_Filter.cpp  the filter command
 // The window's additions are controllers fed by its page signals: the explaining windows
-// (ExplainController.h), before and after (CompareController.h) and the picture full screen
-// (FullScreenController.h).
+// (ExplainController.h), before and after (CompareController.h), the picture full screen
+// (FullScreenController.h) and the lab report (ReportController.h).
 // Every handler runs through Guarded (Guard.h); every question and dialog goes through
 // Dialogs() (Dialogs.h).
 #pragma once

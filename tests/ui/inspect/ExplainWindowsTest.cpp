@@ -66,41 +66,6 @@ public:
   QWidget* Canvas(int page) { return ViewOf(page)->widget(); }
   void Hover(int page, QPoint pixel) { QTest::mouseMove(Canvas(page), pixel); }
 
-  // The filter command with the template typed cell by cell under `type`.
-  void Filter(const char* type, const TMatrix<int>& matrix) {
-    using namespace dialog_input;
-    const int n = matrix.Size();
-    dialogs.ExpectModal([&](QDialog& dialog) {
-      Pick(TypeList(dialog), QString::fromUtf8(type));
-      Pick(SizeList(dialog), QStringLiteral("%1*%1").arg(n));
-      const int offset = (7 - n) / 2;
-      for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c)
-          Type(Cell(dialog, r + offset, c + offset), QString::number(matrix.At(r, c)));
-      Accept(dialog);
-    });
-    QString listing;
-    for (int r = 0; r < n; ++r) {
-      for (int c = 0; c < n; ++c) listing += QStringLiteral("%1 ").arg(matrix.At(r, c));
-      listing += QStringLiteral("\r\n");
-    }
-    dialogs.ExpectInform(TemplateCaption, listing);
-    Click("SpeedButtonSetMatrix");
-  }
-  void Stretch(int r1, int s1, int r2, int s2) {
-    Find<QSpinBox>("UpDownR1")->setValue(r1);
-    Find<QSpinBox>("UpDownS1")->setValue(s1);
-    Find<QSpinBox>("UpDownR2")->setValue(r2);
-    Find<QSpinBox>("UpDownS2")->setValue(s2);
-    dialogs.ExpectMessage(
-        QStringLiteral("R1 = %1, S1 = %2, R2 = %3, S2 = %4\r\nWidth = 167,Height = 111")
-            .arg(r1)
-            .arg(s1)
-            .arg(r2)
-            .arg(s2));
-    Click("SpeedButtonConfirm");
-  }
-
   static QString ResultLine(const TBitmap& picture, QPoint pixel) {
     const std::uint8_t* p = picture.ScanLine(pixel.y()) + 3 * pixel.x();
     return QStringLiteral("结果 B G R = %1 %2 %3").arg(p[0]).arg(p[1]).arg(p[2]);
