@@ -1,6 +1,9 @@
 // dipdesk: the main window and its event loop. `dipdesk FILE` opens FILE as "打开" would.
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -46,13 +49,39 @@ void PrintHelpOrVersionWhenAsked(int argc, char* argv[]) {
       }
 }
 
+std::vector<QString>& HeldMessages() {
+  static std::vector<QString> held;
+  return held;
+}
+
+// Qt ends a program it can give no display with an abort (a core file) and advice to
+// reinstall. While the application starts, Qt's messages are held back: on its fatal one a
+// single line says what to do instead and the program exits 1.
+void HoldOrRefuse(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    std::fputs("dipdesk: no display; use dipdesk-cli for files, or QT_QPA_PLATFORM=offscreen\n",
+               stderr);
+    std::_Exit(1);
+  }
+  HeldMessages().push_back(qFormatLogMessage(type, context, text));
+}
+
+std::unique_ptr<QApplication> StartApplication(int& argc, char* argv[]) {
+  const QtMessageHandler previous = qInstallMessageHandler(HoldOrRefuse);
+  auto application = std::make_unique<QApplication>(argc, argv);
+  qInstallMessageHandler(previous);
+  for (const QString& message : HeldMessages()) std::fprintf(stderr, "%s\n", qPrintable(message));
+  HeldMessages().clear();
+  return application;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   OpenClosedStandardDescriptors();
   PrintHelpOrVersionWhenAsked(argc, argv);
   const bool scaleUsable = UseInterfaceScale(argc, argv);
-  QApplication application(argc, argv);
+  const std::unique_ptr<QApplication> application = StartApplication(argc, argv);
   QApplication::setApplicationName(QStringLiteral("dipdesk"));
   QApplication::setOrganizationName(QStringLiteral("dipdesk"));  // settings in ~/.config/dipdesk
   QApplication::setApplicationVersion(QStringLiteral(DIPDESK_VERSION));
@@ -62,7 +91,7 @@ int main(int argc, char* argv[]) {
 
   QCommandLineParser arguments;
   DescribeArguments(arguments);
-  arguments.process(application);
+  arguments.process(*application);
   const QStringList files = arguments.positionalArguments();
   if (files.size() > 1) arguments.showHelp(2);
   if (!scaleUsable) {
