@@ -33,18 +33,9 @@ printf 'deb %s main\n' "${sources[@]}" >"$root/etc/apt/sources.list"
 in_root apt-get update -qq
 echo "a fresh minbase Debian 12 in $((SECONDS - start)) s"
 
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@" >"$root/tmp/out" 2>&1; then
-    echo "ok: $what"
-  else
-    echo "FAILED: $what"
-    sed 's/^/  /' "$root/tmp/out"
-    failures=$((failures + 1))
-  fi
-}
+work=$root/tmp
+# shellcheck source=tests/install/check.sh
+. "$(dirname "$0")/check.sh"
 
 cp "$deb" "$root/tmp/"
 name=$(basename "$deb")

@@ -9,18 +9,8 @@ id=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@" >"$work/out" 2>&1; then
-    echo "ok: $what"
-  else
-    echo "FAILED: $what"
-    sed 's/^/  /' "$work/out"
-    failures=$((failures + 1))
-  fi
-}
+# shellcheck source=tests/install/check.sh
+. "$(dirname "$0")/check.sh"
 has_line() { grep -qxF -- "$2" "$1"; }
 png_of_size() { file -b "$1" | grep -q "^PNG image data, $2 x $2,"; }
 # The sanitizer build's programs exit through Qt's own exit path; leaks there are Qt's.
