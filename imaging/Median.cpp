@@ -4,8 +4,9 @@
 //
 // A sample is the low 8 bits of w * value; for a weight other than 1 a row of such bytes is
 // made once per output row. Then, by template:
-//  - a full 3x3 square of one weight: the three columns of each vector of pixels are sorted in
-//    registers and merged by 12 operations;
+//  - a full 3x3 square of one weight: two output rows at a time, the three columns of each
+//    vector of pixels are sorted in registers, the two samples both rows share ordered once,
+//    and merged by 12 operations;
 //  - a full 5x5 or 7x7 square of one weight: each source row's runs of n neighbouring samples
 //    are sorted once and shared by the n output rows that read them; two output rows at a
 //    time share the merge of the n-1 sorted runs they both read, and each takes its median
@@ -225,37 +226,60 @@ HWY_FLATTEN void RowPairMedianRow(const std::uint8_t* const* runs, std::uint8_t*
   });
 }
 
-// The 3x3 median of one weight in one pass: the three columns an output vector reads are
-// sorted in registers and merged. Sorting each column once into memory and merging from there,
-// as the larger squares do, saves operations but waits on its loads: a tenth slower here.
-HWY_FLATTEN void FullSquare3MedianRow(const std::uint8_t* const* rows, std::uint8_t* out,
-                                      std::size_t length) {
-  static constexpr auto& Sort = CompactMergeNetwork<1, 3, -1>;
+// The 3x3 median of one weight, two output rows at once, in registers: rows[0..4) are the
+// four source rows they read. The middle two samples of each column are ordered once for
+// both, each row's own third sample is put in place, and the three sorted columns of each
+// output are merged. Sorting each column once into memory and merging from there, as the
+// larger squares do, saves operations but waits on its loads: a tenth slower here.
+HWY_FLATTEN void FullSquare3MedianRows(const std::uint8_t* const* rows, std::uint8_t* out0,
+                                       std::uint8_t* out1, std::size_t length) {
   static constexpr auto& Merge = SortedColumnsMedianOf9;
-  std::array<const std::uint8_t*, 3> in;  // local copies, as above
-  std::copy_n(rows, 3, in.begin());
+  std::array<const std::uint8_t*, 4> in;  // local copies, as above
+  std::copy_n(rows, 4, in.begin());
   ForEachVector(hn::ScalableTag<std::uint8_t>(), length, [&](auto d, std::size_t i) {
-    hn::Vec<decltype(d)> v[9];
+    using V = hn::Vec<decltype(d)>;
+    // Both rows that a pair reads first are fetched a little ahead: on a large photo the
+    // loads of a pair otherwise wait on memory (a tenth of the time at 24 MP here).
+    hwy::Prefetch(in[2] + i + 2048);
+    hwy::Prefetch(in[3] + i + 2048);
+    V upper[9], lower[9];
     for (int c = 0; c < 3; ++c) {
-      hn::Vec<decltype(d)> column[3];
-      for (int r = 0; r < 3; ++r) column[r] = hn::LoadU(d, in[r] + i + 3 * c);
-      Apply<Sort>(column);
-      for (int q = 0; q < 3; ++q) v[c * 3 + q] = column[Sort.RankAt[q]];
+      const V a = hn::LoadU(d, in[1] + i + 3 * c), b = hn::LoadU(d, in[2] + i + 3 * c);
+      const V low = hn::Min(a, b), high = hn::Max(a, b);
+      const auto insert = [&](V own, V* column) {
+        const V above = hn::Max(own, low);
+        column[0] = hn::Min(own, low);
+        column[1] = hn::Min(above, high);
+        column[2] = hn::Max(above, high);
+      };
+      insert(hn::LoadU(d, in[0] + i + 3 * c), upper + 3 * c);
+      insert(hn::LoadU(d, in[3] + i + 3 * c), lower + 3 * c);
     }
-    Apply<Merge>(v);
-    hn::StoreU(v[Merge.RankAt[4]], d, out + i);
+    Apply<Merge>(upper);
+    Apply<Merge>(lower);
+    hn::StoreU(upper[Merge.RankAt[4]], d, out0 + i);
+    hn::StoreU(lower[Merge.RankAt[4]], d, out1 + i);
   });
 }
 
-TBitmap FullSquare3Median(const TBitmap& source, const std::vector<TSampleTap>& taps) {
-  const std::size_t interior = source.RowBytes() - 6;
-  return FilterInterior(source, 1, [&] {
-    return [&, samples = TSampleRows(source, 1, taps)](int y, std::uint8_t* out) mutable {
-      samples.Prepare(y, WeighRow);
-      const std::uint8_t* rows[3];
-      for (int r = 0; r < 3; ++r) rows[r] = samples.Row(y, r, taps[0].Weight);
-      FullSquare3MedianRow(rows, out + 3, interior);
-    };
+TBitmap FullSquare3Median(const TBitmap& source, std::uint8_t weight) {
+  const std::size_t rowBytes = source.RowBytes(), interior = rowBytes - 6;
+  return FilterInteriorBands(source, 1, [&](int first, int end, TBitmap& result) {
+    std::vector<std::uint8_t> weighted(weight == 1 ? 0 : 4 * rowBytes), spare(interior);
+    for (int y = first; y < end; y += 2) {
+      // A band's odd last row is the first of a pair whose second row is thrown away; its
+      // own row is the first row's again, so nothing past the band's rows is read.
+      const bool pair = y + 1 < end;
+      const std::uint8_t* rows[4];
+      for (int r = 0; r < 4; ++r) {
+        rows[r] = source.ScanLine(r < 3 || pair ? y - 1 + r : y - 1);
+        if (weight == 1) continue;
+        WeighRow(rows[r], weight, weighted.data() + r * rowBytes, rowBytes);
+        rows[r] = weighted.data() + r * rowBytes;
+      }
+      FullSquare3MedianRows(rows, result.ScanLine(y) + 3,
+                            pair ? result.ScanLine(y + 1) + 3 : spare.data(), interior);
+    }
   });
 }
 
@@ -334,7 +358,7 @@ TBitmap TapsMedian(const TBitmap& source, int h, const std::vector<TSampleTap>& 
 TBitmap MedianFiltered(const TBitmap& source, const TMatrix<int>& matrix) {
   const std::vector<TSampleTap> taps = RowTaps<std::uint8_t>(matrix);
   switch (UniformSquareSide(matrix, taps)) {
-    case 3: return FullSquare3Median(source, taps);
+    case 3: return FullSquare3Median(source, taps[0].Weight);
     case 5: return RowPairMedian<5>(source, taps[0].Weight);
     case 7: return RowPairMedian<7>(source, taps[0].Weight);
   }

@@ -37,11 +37,12 @@ std::vector<TNamedMatrix> MedianTemplates() {
 INSTANTIATE_TEST_SUITE_P(Templates, MedianAgainstReference, testing::ValuesIn(MedianTemplates()),
                          [](const auto& info) { return TestNameOf(info.param.Name); });
 
-// Full squares go down a band a block of columns at a time, two rows at once: a picture of
-// many blocks, on bands of odd and even row counts, the last block longer than the others.
+// Full squares go down a band two rows at once (the larger ones a block of columns at a time):
+// a picture of many blocks, on bands of odd and even row counts, the last block longer than
+// the others.
 TEST(MedianBitmap, FullSquaresAcrossBlocksAndBands) {
   const TBitmap source = RandomBitmap(401, 23, 12);
-  for (int side : {5, 7})
+  for (int side : {3, 5, 7})
     for (int weight : {1, 3}) {
       const TMatrix<int> matrix = UniformMatrix(side, weight);
       const TBitmap expected = Ref::Median(source, matrix);
