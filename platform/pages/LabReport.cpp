@@ -144,8 +144,9 @@ pre.command { white-space: pre-wrap; word-break: break-all; background: #f4f4f4;
   body { margin: 0; }
   section.page { break-before: page; border-top: none; margin-top: 0; }
   section.page:first-of-type { break-before: auto; }
-  img.picture { max-height: 11cm; }
-  img.histogram { width: 11cm; }
+  section.page { break-inside: avoid; }
+  img.picture { max-height: 9cm; }
+  img.histogram { width: 9cm; }
   pre.command { background: none; border: 1px solid #999; }
 }
 )";
