@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -18,8 +19,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "imaging/PointKernels.h"
 #include "imaging/RowBands.h"
 #include "imaging/ShellEscape.h"
+#include "imaging/Stretch.h"
 #include "platform/files/ProcessMemory.h"
 
 namespace {
@@ -175,13 +178,51 @@ struct TJobOutcome {
   std::string Failure;             // the failure's one line, empty when it was made
 };
 
+// Steps that are all point operations (grey, stretch) as one table of the first one's grey
+// levels: after the first the picture is grey, and each maps a level through its table.
+// Nothing when some step needs more than a pixel.
+std::optional<TGrayTable> PointTable(const std::vector<TStep>& steps) {
+  TGrayTable table;
+  for (int level = 0; level < 256; ++level) table[level] = std::uint8_t(level);
+  for (const TStep& step : steps) {
+    if (const auto* stretch = std::get_if<TStretchStep>(&step)) {
+      const TGrayTable next = BuildStretchTable(stretch->R1, stretch->S1, stretch->R2, stretch->S2);
+      for (std::uint8_t& entry : table) entry = next[entry];
+    } else if (!std::holds_alternative<TGrayStep>(step)) {
+      return std::nullopt;
+    }
+  }
+  return table;
+}
+
+// Point operations from a file to a file, a row at a time (StreamGreyPicture), where the
+// formats allow; what the input held beside its pixels, nothing when they do not allow it.
+std::optional<TPictureInfo> Streamed(const TJob& job, const std::vector<TStep>& steps, bool strip) {
+  const std::optional<TGrayTable> table = PointTable(steps);
+  if (!table || job.In == "-" || job.Out == "-") return std::nullopt;
+  const auto greyRow = [&table](const std::uint8_t* bgr, std::uint8_t* levels, std::size_t pixels) {
+    MapGrayToLevels(bgr, levels, pixels, *table);
+  };
+  return StreamGreyPicture(job.In, job.Out, job.Encoding, greyRow, strip);
+}
+
+std::vector<std::string> NotesOn(const TJob& job, const TPictureInfo& info) {
+  std::vector<std::string> notes;
+  for (const TLossNote& note : LossNotes(info))
+    notes.push_back(ShellEscaped(job.In) + ": " + note.English);
+  return notes;
+}
+
 // Makes one picture, keeping its EXIF and colour profile unless `strip`.
 TJobOutcome RunJob(const TJob& job, const std::vector<TStep>& steps, bool strip) {
   TJobOutcome outcome;
   try {
+    if (const std::optional<TPictureInfo> info = Streamed(job, steps, strip)) {
+      outcome.Notes = NotesOn(job, *info);
+      return outcome;
+    }
     TLoadedPicture loaded = job.In == "-" ? ReadPictureFromStandardInput() : ReadPicture(job.In);
-    for (const TLossNote& note : LossNotes(loaded.Info))
-      outcome.Notes.push_back(ShellEscaped(job.In) + ": " + note.English);
+    outcome.Notes = NotesOn(job, loaded.Info);
     const TPictureInfo kept = strip ? TPictureInfo() : loaded.Info;
     TBitmap picture = std::move(loaded.Bitmap);
     for (const TStep& step : steps) picture = ApplyStep(picture, step);

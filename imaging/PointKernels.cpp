@@ -162,10 +162,24 @@ void GrayRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT out
   for (; i < pixels; ++i) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = GrayLevelOf(in + 3 * i);
 }
 
+#if HWY_TARGET != HWY_SCALAR
+// The levels of pixels `at` on into `out`: three bytes a pixel, or one.
+template <bool Triple>
+HWY_INLINE void StoreLevels(const TTripleStore& triple, D8 d8, V8 levels, std::uint8_t* out,
+                            std::size_t at) {
+  if (Triple)
+    triple.Store(levels, out + 3 * at);
+  else
+    hn::StoreU(levels, d8, out + at);
+}
+#endif
+
 // Each step looks up the levels of the step before, so that the grey computation and the
 // lookup of neighbouring steps overlap.
-void MapGrayRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT out,
-                std::size_t pixels, const TGrayTable& table) {
+// Three bytes a pixel, or one (Triple false).
+template <bool Triple>
+void MapGrayRunTo(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT out,
+                  std::size_t pixels, const TGrayTable& table) {
   std::size_t i = 0;
 #if HWY_TARGET != HWY_SCALAR
   const D8 d8;
@@ -180,14 +194,29 @@ void MapGrayRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT 
     for (i = n; i + n <= pixels; i += n) {
       hn::LoadInterleaved3(d8, in + 3 * i, b, g, r);
       const V8 levels = GrayLevels(weights, b, g, r);
-      triple.Store(lookup(previous), out + 3 * (i - n));
+      StoreLevels<Triple>(triple, d8, lookup(previous), out, i - n);
       previous = levels;
     }
-    triple.Store(lookup(previous), out + 3 * (i - n));
+    StoreLevels<Triple>(triple, d8, lookup(previous), out, i - n);
   }
 #endif
-  for (; i < pixels; ++i)
-    out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = table[GrayLevelOf(in + 3 * i)];
+  for (; i < pixels; ++i) {
+    const std::uint8_t level = table[GrayLevelOf(in + 3 * i)];
+    if (Triple)
+      out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = level;
+    else
+      out[i] = level;
+  }
+}
+
+void MapGrayRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT out,
+                std::size_t pixels, const TGrayTable& table) {
+  MapGrayRunTo<true>(in, out, pixels, table);
+}
+
+void MapGrayToLevelsRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT out,
+                        std::size_t pixels, const TGrayTable& table) {
+  MapGrayRunTo<false>(in, out, pixels, table);
 }
 
 // Counts pairs of neighbouring levels, one increment for two pixels (the pairs are summed into
@@ -286,6 +315,7 @@ namespace dipdesk {
 
 HWY_EXPORT(GrayRun);
 HWY_EXPORT(MapGrayRun);
+HWY_EXPORT(MapGrayToLevelsRun);
 HWY_EXPORT(CountGrayRun);
 HWY_EXPORT(ExpandGrayRun);
 HWY_EXPORT(SwapRedAndBlueRun);
@@ -299,6 +329,11 @@ void GrayPixels(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels) {
 void MapGrayPixels(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels,
                    const TGrayTable& table) {
   HWY_DYNAMIC_DISPATCH(dipdesk::MapGrayRun)(in, out, pixels, table);
+}
+
+void MapGrayToLevels(const std::uint8_t* in, std::uint8_t* levels, std::size_t pixels,
+                     const TGrayTable& table) {
+  HWY_DYNAMIC_DISPATCH(dipdesk::MapGrayToLevelsRun)(in, levels, pixels, table);
 }
 
 void CountGrayPixels(const std::uint8_t* in, std::size_t pixels,

@@ -16,6 +16,10 @@ void GrayPixels(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels);
 void MapGrayPixels(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels,
                    const TGrayTable& table);
 
+// table[GrayLevel] of each pixel, one byte a pixel in `levels`: a grey row for a grey file.
+void MapGrayToLevels(const std::uint8_t* in, std::uint8_t* levels, std::size_t pixels,
+                     const TGrayTable& table);
+
 // Adds one to counts[GrayLevel] for each pixel; writes the levels, one byte each, to `levels`
 // when it is given (it must not overlap `in`).
 void CountGrayPixels(const std::uint8_t* in, std::size_t pixels,

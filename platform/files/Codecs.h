@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,26 @@
 class TInputFile;
 
 TLoadedPicture DecodeJpeg(const TInputFile& file);
+
+// A JPEG decoded a row at a time into 24 bits, so that a picture need not be held whole. Its
+// size and what it holds beside the pixels are known from the start. Throws EPictureError.
+class TJpegRows {
+public:
+  explicit TJpegRows(const TInputFile& file);
+  ~TJpegRows();
+  int Width() const;
+  int Height() const;
+  const TPictureInfo& Info() const { return FInfo; }  // EXIF as stored
+  int Orientation() const;                            // the EXIF's; the rows are not turned
+  void Read(std::uint8_t* bgr);                       // the next row
+  void Finish();  // after the last row: a truncated file is refused here
+
+private:
+  struct TState;
+  const TInputFile& FFile;
+  std::unique_ptr<TState> FState;
+  TPictureInfo FInfo;
+};
 TLoadedPicture DecodePng(const TInputFile& file);
 TLoadedPicture DecodeTiff(const TInputFile& file);
 TLoadedPicture DecodeWebp(const TInputFile& file);
@@ -36,10 +58,33 @@ constexpr std::uint8_t EightBits(std::uint32_t v) {
   return std::uint8_t((v + 128 - ((v + 128) >> 8)) >> 8);
 }
 
-// The encoded file. `grey`: every pixel has R = G = B, written as one channel.
 using TEncoded = std::vector<std::uint8_t>;
-TEncoded EncodeJpeg(const TBitmap& bitmap, bool grey, int quality, const TPictureInfo& kept);
-TEncoded EncodePng(const TBitmap& bitmap, bool grey, int compression, const TPictureInfo& kept);
+
+// An encoder fed a row at a time: rows of one grey byte a pixel (`grey`) or of blue, green
+// and red. Throws std::bad_alloc when the library fails.
+class TRowEncoder {
+public:
+  virtual ~TRowEncoder() = default;
+  virtual void Row(const std::uint8_t* row) = 0;
+  virtual TEncoded Finish() = 0;  // after the last row: the encoded file
+};
+// Runs an encoder's `work`, the library's failure (thrown as a TFailure by its error handler)
+// turned into std::bad_alloc: an encode in memory fails only for want of it.
+template <class TFailure, class TWork>
+void EncoderStep(const TWork& work) {
+  try {
+    work();
+  } catch (const TFailure&) {
+    throw std::bad_alloc();
+  }
+}
+
+std::unique_ptr<TRowEncoder> JpegRowEncoder(int width, int height, bool grey, int quality,
+                                            const TPictureInfo& kept);
+std::unique_ptr<TRowEncoder> PngRowEncoder(int width, int height, bool grey, int compression,
+                                           const TPictureInfo& kept);
+
+// The encoded file. `grey`: every pixel has R = G = B, written as one channel.
 TEncoded EncodeTiff(const TBitmap& bitmap, bool grey, const TPictureInfo& kept);
 TEncoded EncodeWebp(const TBitmap& bitmap, const TPictureInfo& kept);
 TEncoded EncodePpm(const TBitmap& bitmap);

@@ -100,51 +100,86 @@ void CmykToBgr(const JSAMPLE* cmyk, std::uint8_t* bgr, int width) {
 
 }  // namespace
 
-TLoadedPicture DecodeJpeg(const TInputFile& file) {
-  TDecompress decompress;
-  jpeg_decompress_struct& info = decompress.Info;
-  decompress.Source.File = &file;
-  TLoadedPicture loaded;
+struct TJpegRows::TState {
+  TDecompress Decompress;
+  bool Cmyk = false;
+  std::vector<JSAMPLE> CmykRow;
+};
+
+namespace {
+
+[[noreturn]] void FailDamaged(const TInputFile& file) {
+  file.CheckUnchanged();
+  throw EPictureError(TFileAction::Open, file.Path(), TFileFault::Damaged);
+}
+
+}  // namespace
+
+TJpegRows::TJpegRows(const TInputFile& file) : FFile(file), FState(std::make_unique<TState>()) {
+  jpeg_decompress_struct& info = FState->Decompress.Info;
+  FState->Decompress.Source.File = &file;
   try {
     jpeg_save_markers(&info, JPEG_APP0 + 1, 0xffff);
     jpeg_save_markers(&info, JPEG_APP0 + 2, 0xffff);
     jpeg_read_header(&info, TRUE);
     CheckDecodeBytes(file.Path(), info.image_width, info.image_height,
                      4 * double(info.image_width) * double(info.image_height));
-    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
-    jpeg_start_decompress(&info);
-    TBitmap bitmap(int(info.output_width), int(info.output_height));
-    std::vector<JSAMPLE> cmykRow(cmyk ? 4 * std::size_t(info.output_width) : 0);
-    while (info.output_scanline < info.output_height) {
-      const int y = int(info.output_scanline);
-      JSAMPROW row = cmyk ? cmykRow.data() : bitmap.ScanLine(y);
-      jpeg_read_scanlines(&info, &row, 1);
-      if (cmyk) CmykToBgr(cmykRow.data(), bitmap.ScanLine(y), bitmap.Width());
-    }
     for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next)
       if (m->marker == JPEG_APP0 + 1 && m->data_length > ExifHeaderBytes &&
-          std::memcmp(m->data, ExifHeader, ExifHeaderBytes) == 0 && loaded.Info.Exif.empty())
-        loaded.Info.Exif.assign(reinterpret_cast<const char*>(m->data) + ExifHeaderBytes,
-                                m->data_length - ExifHeaderBytes);
+          std::memcmp(m->data, ExifHeader, ExifHeaderBytes) == 0 && FInfo.Exif.empty())
+        FInfo.Exif.assign(reinterpret_cast<const char*>(m->data) + ExifHeaderBytes,
+                          m->data_length - ExifHeaderBytes);
     JOCTET* icc = nullptr;
     unsigned int iccBytes = 0;
     if (jpeg_read_icc_profile(&info, &icc, &iccBytes)) {
-      loaded.Info.Icc.assign(reinterpret_cast<const char*>(icc), iccBytes);
+      FInfo.Icc.assign(reinterpret_cast<const char*>(icc), iccBytes);
       std::free(icc);
     }
-    jpeg_finish_decompress(&info);
-    const int orientation = ExifOrientation(loaded.Info.Exif);
-    loaded.Bitmap = Oriented(std::move(bitmap), orientation);
-    loaded.Info.Exif = UprightExif(std::move(loaded.Info.Exif));
+    FState->Cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = FState->Cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    jpeg_start_decompress(&info);
+    FState->CmykRow.resize(FState->Cmyk ? 4 * std::size_t(info.output_width) : 0);
   } catch (const EJpegFailed&) {
-    file.CheckUnchanged();
-    throw EPictureError(TFileAction::Open, file.Path(), TFileFault::Damaged);
+    FailDamaged(file);
   }
-  file.CheckUnchanged();
-  const int warning = decompress.Errors.FirstWarning;
+}
+
+TJpegRows::~TJpegRows() = default;
+
+int TJpegRows::Width() const { return int(FState->Decompress.Info.output_width); }
+int TJpegRows::Height() const { return int(FState->Decompress.Info.output_height); }
+int TJpegRows::Orientation() const { return ExifOrientation(FInfo.Exif); }
+
+void TJpegRows::Read(std::uint8_t* bgr) {
+  try {
+    JSAMPROW row = FState->Cmyk ? FState->CmykRow.data() : bgr;
+    jpeg_read_scanlines(&FState->Decompress.Info, &row, 1);
+    if (FState->Cmyk) CmykToBgr(FState->CmykRow.data(), bgr, Width());
+  } catch (const EJpegFailed&) {
+    FailDamaged(FFile);
+  }
+}
+
+void TJpegRows::Finish() {
+  try {
+    jpeg_finish_decompress(&FState->Decompress.Info);
+  } catch (const EJpegFailed&) {
+    FailDamaged(FFile);
+  }
+  FFile.CheckUnchanged();
+  const int warning = FState->Decompress.Errors.FirstWarning;
   if (warning == JWRN_JPEG_EOF || warning == JWRN_HIT_MARKER)
-    throw EPictureError(TFileAction::Open, file.Path(), TFileFault::Truncated);
+    throw EPictureError(TFileAction::Open, FFile.Path(), TFileFault::Truncated);
+}
+
+TLoadedPicture DecodeJpeg(const TInputFile& file) {
+  TJpegRows rows(file);
+  TBitmap bitmap{rows.Width(), rows.Height()};
+  for (int y = 0; y < bitmap.Height(); ++y) rows.Read(bitmap.ScanLine(y));
+  rows.Finish();
+  const int orientation = rows.Orientation();
+  TLoadedPicture loaded{Oriented(std::move(bitmap), orientation), rows.Info()};
+  loaded.Info.Exif = UprightExif(std::move(loaded.Info.Exif));
   return loaded;
 }
 
@@ -177,47 +212,61 @@ struct TJpegDestination : jpeg_destination_mgr {
 
 }  // namespace
 
-TEncoded EncodeJpeg(const TBitmap& bitmap, bool grey, int quality, const TPictureInfo& kept) {
-  jpeg_compress_struct info{};
-  TJpegErrors errors;
-  InstallErrors(errors);
-  info.err = &errors;
-  TEncoded out;
-  TJpegDestination destination;
-  destination.Out = &out;
-  destination.init_destination = TJpegDestination::Start;
-  destination.empty_output_buffer = TJpegDestination::Empty;
-  destination.term_destination = TJpegDestination::Term;
-  jpeg_create_compress(&info);
-  try {
-    info.dest = &destination;
-    info.image_width = JDIMENSION(bitmap.Width());
-    info.image_height = JDIMENSION(bitmap.Height());
-    info.input_components = 3;
-    info.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&info);
-    // From R = G = B, libjpeg's luminance weights (adding up to exactly 1) give the grey itself.
-    if (grey) jpeg_set_colorspace(&info, JCS_GRAYSCALE);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    if (!kept.Exif.empty() && kept.Exif.size() + ExifHeaderBytes <= 65533) {
-      std::string marker(ExifHeader, ExifHeaderBytes);
-      marker += kept.Exif;
-      jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(marker.data()),
-                        unsigned(marker.size()));
-    }
-    if (!kept.Icc.empty())
-      jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(kept.Icc.data()),
-                             unsigned(kept.Icc.size()));
-    while (info.next_scanline < info.image_height) {
-      JSAMPROW row = const_cast<JSAMPROW>(bitmap.ScanLine(int(info.next_scanline)));
-      jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-  } catch (const EJpegFailed&) {
-    jpeg_destroy_compress(&info);
-    throw std::bad_alloc();
+namespace {
+
+class TJpegRowEncoder : public TRowEncoder {
+public:
+  TJpegRowEncoder(int width, int height, bool grey, int quality, const TPictureInfo& kept) {
+    InstallErrors(FErrors);
+    FInfo.err = &FErrors;
+    FDestination.Out = &FOut;
+    FDestination.init_destination = TJpegDestination::Start;
+    FDestination.empty_output_buffer = TJpegDestination::Empty;
+    FDestination.term_destination = TJpegDestination::Term;
+    jpeg_create_compress(&FInfo);
+    EncoderStep<EJpegFailed>([&] {
+      FInfo.dest = &FDestination;
+      FInfo.image_width = JDIMENSION(width);
+      FInfo.image_height = JDIMENSION(height);
+      FInfo.input_components = grey ? 1 : 3;
+      FInfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+      jpeg_set_defaults(&FInfo);
+      jpeg_set_quality(&FInfo, quality, TRUE);
+      jpeg_start_compress(&FInfo, TRUE);
+      if (!kept.Exif.empty() && kept.Exif.size() + ExifHeaderBytes <= 65533) {
+        std::string marker(ExifHeader, ExifHeaderBytes);
+        marker += kept.Exif;
+        jpeg_write_marker(&FInfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(marker.data()),
+                          unsigned(marker.size()));
+      }
+      if (!kept.Icc.empty())
+        jpeg_write_icc_profile(&FInfo, reinterpret_cast<const JOCTET*>(kept.Icc.data()),
+                               unsigned(kept.Icc.size()));
+    });
   }
-  jpeg_destroy_compress(&info);
-  return out;
+  ~TJpegRowEncoder() override { jpeg_destroy_compress(&FInfo); }
+
+  void Row(const std::uint8_t* row) override {
+    EncoderStep<EJpegFailed>([&] {
+      JSAMPROW rows = const_cast<JSAMPROW>(row);
+      jpeg_write_scanlines(&FInfo, &rows, 1);
+    });
+  }
+  TEncoded Finish() override {
+    EncoderStep<EJpegFailed>([&] { jpeg_finish_compress(&FInfo); });
+    return std::move(FOut);
+  }
+
+private:
+  jpeg_compress_struct FInfo{};
+  TJpegErrors FErrors;
+  TEncoded FOut;
+  TJpegDestination FDestination;
+};
+
+}  // namespace
+
+std::unique_ptr<TRowEncoder> JpegRowEncoder(int width, int height, bool grey, int quality,
+                                            const TPictureInfo& kept) {
+  return std::make_unique<TJpegRowEncoder>(width, height, grey, quality, kept);
 }

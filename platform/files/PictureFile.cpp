@@ -284,6 +284,20 @@ std::string SaveTarget(const std::string& path) {
   }
 }
 
+// The bitmap's rows through `encoder`, a grey one's first channel alone.
+TEncoded EncodedRows(const TBitmap& bitmap, bool grey, TRowEncoder& encoder) {
+  std::vector<std::uint8_t> greyRow(grey ? std::size_t(bitmap.Width()) : 0);
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const std::uint8_t* row = bitmap.ScanLine(y);
+    if (grey) {
+      for (std::size_t x = 0; x < greyRow.size(); ++x) greyRow[x] = row[3 * x];
+      row = greyRow.data();
+    }
+    encoder.Row(row);
+  }
+  return encoder.Finish();
+}
+
 TEncoded Encoded(const TBitmap& bitmap, const TPictureEncoding& encoding,
                  const TPictureInfo& picture) {
   // A grey picture (every pixel R = G = B, as after gray) is written as a grey file, the
@@ -292,11 +306,17 @@ TEncoded Encoded(const TBitmap& bitmap, const TPictureEncoding& encoding,
                     encoding.Format != TPictureFormat::Webp && IsGrayBitmap(bitmap);
   const TPictureInfo kept = KeptFor(picture, grey);
   switch (encoding.Format) {
-    case TPictureFormat::Png: return EncodePng(bitmap, grey, encoding.PngCompression, kept);
+    case TPictureFormat::Png:
+      return EncodedRows(
+          bitmap, grey,
+          *PngRowEncoder(bitmap.Width(), bitmap.Height(), grey, encoding.PngCompression, kept));
     case TPictureFormat::Tiff: return EncodeTiff(bitmap, grey, kept);
     case TPictureFormat::Webp: return EncodeWebp(bitmap, kept);
     case TPictureFormat::Ppm: return EncodePpm(bitmap);
-    case TPictureFormat::Jpeg: return EncodeJpeg(bitmap, grey, encoding.JpegQuality, kept);
+    case TPictureFormat::Jpeg:
+      return EncodedRows(
+          bitmap, grey,
+          *JpegRowEncoder(bitmap.Width(), bitmap.Height(), grey, encoding.JpegQuality, kept));
     case TPictureFormat::Bmp: break;
   }
   return {};
@@ -357,6 +377,46 @@ void SavePicture(const TBitmap& bitmap, const std::string& path, const TPictureE
   if (bitmap.Empty()) FailSave(path, TFileFault::EmptyPicture);
   SaveThrough(path,
               [&](int descriptor) { return WritePicture(bitmap, descriptor, encoding, kept); });
+}
+
+std::optional<TPictureInfo> StreamGreyPicture(const std::string& in, const std::string& out,
+                                              const TPictureEncoding& encoding,
+                                              const TGreyRow& greyRow, bool strip) {
+  if (encoding.Format != TPictureFormat::Jpeg && encoding.Format != TPictureFormat::Png)
+    return std::nullopt;
+  try {
+    TInputFile file(in);
+    std::vector<std::uint8_t> head(std::size_t(std::min<std::uint64_t>(file.Size(), BmpHeadBytes)));
+    file.ReadAt(0, head);
+    if (DecoderOf(head) != DecodeJpeg) return std::nullopt;
+    if (const std::optional<TDecodeCost> cost = HeaderDecodeCost(file, head))
+      CheckDecodeBytes(file.Path(), cost->Width, cost->Height, cost->Bytes);
+    TJpegRows rows(file);
+    if (rows.Orientation() != 1) return std::nullopt;
+    const int width = rows.Width(), height = rows.Height();
+    const TPictureInfo kept = strip ? TPictureInfo() : KeptFor(rows.Info(), true);
+    const std::unique_ptr<TRowEncoder> encoder =
+        encoding.Format == TPictureFormat::Jpeg
+            ? JpegRowEncoder(width, height, true, encoding.JpegQuality, kept)
+            : PngRowEncoder(width, height, true, encoding.PngCompression, kept);
+    // Two rows, reused from picture to picture on each thread.
+    thread_local std::vector<std::uint8_t> bgr, levels;
+    bgr.resize(3 * std::size_t(width));
+    levels.resize(std::size_t(width));
+    for (int y = 0; y < height; ++y) {
+      rows.Read(bgr.data());
+      greyRow(bgr.data(), levels.data(), levels.size());
+      encoder->Row(levels.data());
+    }
+    rows.Finish();
+    const TEncoded encoded = encoder->Finish();
+    SaveThrough(out, [&encoded](int descriptor) {
+      return WriteBytes(descriptor, encoded.data(), encoded.size());
+    });
+    return rows.Info();
+  } catch (const std::bad_alloc&) {
+    FailOpen(in, TFileFault::NoMemory);
+  }
 }
 
 void SaveFileBytes(const std::string& path, std::string_view bytes) {

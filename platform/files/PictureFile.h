@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +86,19 @@ void SavePicture(const TBitmap& bitmap, const std::string& path,
 // Any other file the window writes (a figure, a table, a report's page): `bytes` written as
 // SavePicture writes a picture, whole or not at all. Throws EPictureError.
 void SaveFileBytes(const std::string& path, std::string_view bytes);
+
+// Turns `pixels` pixels of blue, green and red into as many grey levels, one byte each.
+using TGreyRow =
+    std::function<void(const std::uint8_t* bgr, std::uint8_t* levels, std::size_t pixels)>;
+
+// Reads `in` a row at a time, turns each into grey levels by `greyRow` and encodes them as they
+// come, so that neither picture is ever whole in memory: the batch tool's point operations.
+// Only for a JPEG that needs no turning, written as a JPEG or a PNG file (a grey one); where
+// that does not hold nothing is read or written, and the result is empty. Otherwise what the
+// file held beside its pixels, of which `kept` went into the result. Throws EPictureError.
+std::optional<TPictureInfo> StreamGreyPicture(const std::string& in, const std::string& out,
+                                              const TPictureEncoding& encoding,
+                                              const TGreyRow& greyRow, bool strip);
 
 // Writes the picture to standard output, "-" in messages. Throws EPictureError.
 void WritePictureToStandardOutput(const TBitmap& bitmap, const TPictureEncoding& encoding,

@@ -104,59 +104,58 @@ TLoadedPicture DecodePng(const TInputFile& file) {
 
 namespace {
 
-struct TPngWriter {
-  png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Warn);
-  png_infop Info = Png ? png_create_info_struct(Png) : nullptr;
-  ~TPngWriter() { png_destroy_write_struct(&Png, &Info); }
+class TPngRowEncoder : public TRowEncoder {
+public:
+  TPngRowEncoder(int width, int height, bool grey, int compression, const TPictureInfo& kept) {
+    if (!FInfo) throw std::bad_alloc();
+    EncoderStep<EPngFailed>([&] {
+      png_set_write_fn(
+          FPng, &FOut,
+          [](png_structp png, png_bytep data, std::size_t bytes) {
+            auto* to = static_cast<TEncoded*>(png_get_io_ptr(png));
+            to->insert(to->end(), data, data + bytes);
+          },
+          [](png_structp) {});
+      png_set_IHDR(FPng, FInfo, png_uint_32(width), png_uint_32(height), 8,
+                   grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                   PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+      png_set_compression_level(FPng, compression);
+      // One filter for every row: libpng's search among all five costs more time than it
+      // saves bytes (README, Performance).
+      png_set_filter(FPng, 0, PNG_FILTER_SUB);
+      png_set_option(FPng, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
+      png_set_benign_errors(FPng, 1);
+      if (!kept.Icc.empty())
+        png_set_iCCP(FPng, FInfo, "ICC profile", PNG_COMPRESSION_TYPE_BASE,
+                     reinterpret_cast<png_const_bytep>(kept.Icc.data()),
+                     png_uint_32(kept.Icc.size()));
+      if (!kept.Exif.empty())
+        png_set_eXIf_1(FPng, FInfo, png_uint_32(kept.Exif.size()),
+                       reinterpret_cast<png_bytep>(const_cast<char*>(kept.Exif.data())));
+      png_write_info(FPng, FInfo);
+      if (!grey) png_set_bgr(FPng);
+    });
+  }
+  ~TPngRowEncoder() override { png_destroy_write_struct(&FPng, &FInfo); }
+
+  void Row(const std::uint8_t* row) override {
+    EncoderStep<EPngFailed>([&] { png_write_row(FPng, row); });
+  }
+  TEncoded Finish() override {
+    EncoderStep<EPngFailed>(
+        [&] { png_write_end(FPng, nullptr); });  // its chunks are all before the data
+    return std::move(FOut);
+  }
+
+private:
+  png_structp FPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Warn);
+  png_infop FInfo = FPng ? png_create_info_struct(FPng) : nullptr;
+  TEncoded FOut;
 };
 
 }  // namespace
 
-TEncoded EncodePng(const TBitmap& bitmap, bool grey, int compression, const TPictureInfo& kept) {
-  TPngWriter writer;
-  if (!writer.Info) throw std::bad_alloc();
-  png_structp png = writer.Png;
-  png_infop info = writer.Info;
-  TEncoded out;
-  out.reserve(bitmap.ByteCount() / 2);
-  try {
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, std::size_t bytes) {
-          auto* to = static_cast<TEncoded*>(png_get_io_ptr(p));
-          to->insert(to->end(), data, data + bytes);
-        },
-        [](png_structp) {});
-    png_set_IHDR(png, info, png_uint_32(bitmap.Width()), png_uint_32(bitmap.Height()), 8,
-                 grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, compression);
-    // One filter for every row: libpng's search among all five costs more time than it saves
-    // bytes (README, Performance).
-    png_set_filter(png, 0, PNG_FILTER_SUB);
-    png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
-    png_set_benign_errors(png, 1);
-    if (!kept.Icc.empty())
-      png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE,
-                   reinterpret_cast<png_const_bytep>(kept.Icc.data()),
-                   png_uint_32(kept.Icc.size()));
-    if (!kept.Exif.empty())
-      png_set_eXIf_1(png, info, png_uint_32(kept.Exif.size()),
-                     reinterpret_cast<png_bytep>(const_cast<char*>(kept.Exif.data())));
-    png_write_info(png, info);
-    if (!grey) png_set_bgr(png);
-    std::vector<std::uint8_t> greyRow(grey ? std::size_t(bitmap.Width()) : 0);
-    for (int y = 0; y < bitmap.Height(); ++y) {
-      const std::uint8_t* row = bitmap.ScanLine(y);
-      if (grey) {
-        for (int x = 0; x < bitmap.Width(); ++x) greyRow[std::size_t(x)] = row[3 * x];
-        row = greyRow.data();
-      }
-      png_write_row(png, row);
-    }
-    png_write_end(png, nullptr);  // its chunks are all before the data
-  } catch (const EPngFailed&) {
-    throw std::bad_alloc();
-  }
-  return out;
+std::unique_ptr<TRowEncoder> PngRowEncoder(int width, int height, bool grey, int compression,
+                                           const TPictureInfo& kept) {
+  return std::make_unique<TPngRowEncoder>(width, height, grey, compression, kept);
 }

@@ -56,6 +56,33 @@ bool StartsWith(const TBytes& file, std::string_view signature) {
                     [](char a, std::uint8_t b) { return std::uint8_t(a) == b; });
 }
 
+// Point steps from a JPEG file are made a row at a time; read from standard input the picture
+// is made whole. Both give the same bytes, also where the rows cannot stream (a sideways
+// photo, a PNG input).
+TEST_F(CliBatchTest, StreamedPointStepsGiveTheBytesOfTheWholePicture) {
+  const TBitmap photo = RandomBitmap(37, 29, 8);
+  const std::string jpeg = Path("photo.jpg"), sideways = Path("sideways.jpg"), png = Path("p.png");
+  SavePicture(photo, jpeg, {.Format = TPictureFormat::Jpeg});
+  SavePicture(photo, png, {.Format = TPictureFormat::Png});
+  // Orientation 6 in a little-endian EXIF block.
+  SavePicture(photo, sideways, {.Format = TPictureFormat::Jpeg},
+              {std::string("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 26),
+               "", false, false});
+  for (const std::string& in : {jpeg, sideways, png})
+    for (const char* out : {"out.jpg", "out.png"})
+      for (const char* steps : {"gray", "stretch:30,10,200,240", "gray stretch:5,50,100,200",
+                                "stretch:30,10,200,240 stretch:5,50,100,200 gray"}) {
+        SCOPED_TRACE(in + " -> " + out + ": " + steps);
+        const std::string streamed = Path(std::string("streamed-") + out);
+        const std::string whole = Path(std::string("whole-") + out);
+        const TRun run =
+            RunShell("\"$CLI\" run '" + in + "' '" + streamed + "' " + steps +
+                     " && \"$CLI\" run - '" + whole + "' " + steps + " < '" + in + "'");
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(ReadFileBytes(streamed), ReadFileBytes(whole));
+      }
+}
+
 TEST_F(CliBatchTest, WritesTheFormatOfTheExtensionLosslessly) {
   const std::string in = Path("in.bmp");
   SavePicture(Source, in);

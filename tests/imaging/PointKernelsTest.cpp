@@ -66,6 +66,20 @@ TEST_P(PointKernels, OddSizesMatchTheReference) {
   }
 }
 
+// One byte a pixel: the first channel of the three-byte result.
+TEST_P(PointKernels, MapGrayToLevelsGivesOneByteOfTheReference) {
+  std::uint32_t seed = 5;
+  for (const TSize& size : TestSizes) {
+    SCOPED_TRACE(testing::Message() << size.Width << "x" << size.Height);
+    const TBitmap source = RandomBitmap(size.Width, size.Height, seed++);
+    const TBitmap expected = Ref::MapThroughTable(source, ScrambledTable());
+    const std::size_t pixels = std::size_t(source.Width()) * std::size_t(source.Height());
+    std::vector<std::uint8_t> levels(pixels);
+    MapGrayToLevels(source.Bits(), levels.data(), pixels, ScrambledTable());
+    for (std::size_t i = 0; i < pixels; ++i) ASSERT_EQ(levels[i], expected.Bits()[3 * i]) << i;
+  }
+}
+
 // In place and into another buffer, the vector steps and the tail.
 TEST_P(PointKernels, SwapRedAndBlueMatchesThePixelByPixelSwap) {
   std::uint32_t seed = 11;
