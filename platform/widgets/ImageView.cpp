@@ -296,6 +296,12 @@ void TImageView::ShowInstead(std::shared_ptr<const TBitmap> other, const QString
   UpdateCornerLabel();
 }
 
+void TImageView::SetAccessibleName(const QString& name) {
+  setAccessibleName(name);
+  horizontalScrollBar()->setAccessibleName(name + QStringLiteral("：横向滚动"));
+  verticalScrollBar()->setAccessibleName(name + QStringLiteral("：纵向滚动"));
+}
+
 void TImageView::SetCaption(const QString& caption) {
   FCaption = caption;
   UpdateCornerLabel();

@@ -60,6 +60,9 @@ public:
   // until called with null.
   void ShowInstead(std::shared_ptr<const TBitmap> other, const QString& note);
 
+  // What a screen reader calls the view, and its scroll bars after it.
+  void SetAccessibleName(const QString& name);
+
   // A caption in the corner while nothing else is said there; empty for none.
   void SetCaption(const QString& caption);
 

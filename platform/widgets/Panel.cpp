@@ -1,10 +1,63 @@
 #include "platform/widgets/Panel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
-TPanel::TPanel(QWidget* parent) : QLabel(parent) {}
+namespace {
+
+// A panel as a screen reader sees it: its caption as its name; a section header a button that
+// is expanded or collapsed.
+class TPanelAccessible : public QAccessibleWidget {
+public:
+  explicit TPanelAccessible(TPanel* panel) : QAccessibleWidget(panel) {}
+
+  QAccessible::Role role() const override {
+    return Panel()->SectionHeader() ? QAccessible::Button : QAccessible::StaticText;
+  }
+  QString text(QAccessible::Text kind) const override {
+    const QString text = QAccessibleWidget::text(kind);
+    return kind == QAccessible::Name && text.isEmpty() ? Panel()->text() : text;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    if (Panel()->SectionHeader()) {
+      state.expandable = true;
+      state.expanded = Panel()->Expanded();
+      state.collapsed = !Panel()->Expanded();
+    }
+    return state;
+  }
+
+private:
+  const TPanel* Panel() const { return static_cast<const TPanel*>(object()); }
+};
+
+QAccessibleInterface* PanelAccessible(const QString& className, QObject* object) {
+  return className == QLatin1String("TPanel") ? new TPanelAccessible(static_cast<TPanel*>(object))
+                                              : nullptr;
+}
+
+}  // namespace
+
+TPanel::TPanel(QWidget* parent) : QLabel(parent) {
+  [[maybe_unused]] static const bool installed =
+      (QAccessible::installFactory(PanelAccessible), true);
+}
+
+void TPanel::SetSectionHeader(bool expanded) {
+  const bool changed = FSectionHeader && FExpanded != expanded;
+  FSectionHeader = true;
+  FExpanded = expanded;
+  if (!changed) return;
+  QAccessible::State states;
+  states.expanded = true;
+  states.collapsed = true;
+  QAccessibleStateChangeEvent event(this, states);
+  QAccessible::updateAccessibility(&event);
+}
 
 void TPanel::mousePressEvent(QMouseEvent* event) { FPressed = event->button() == Qt::LeftButton; }
 

@@ -1,6 +1,7 @@
 // A panel: a frame with an optional centred caption (the QLabel text) that reports a click
 // and every change of its size, as the forms' section headers and contents need. A panel that
 // takes the focus (its focus policy) shows a dotted focus mark and is clicked by Space or Enter.
+// A section header is a button to a screen reader, expanded while its section is open.
 #pragma once
 
 #include <QLabel>
@@ -9,6 +10,10 @@ class TPanel : public QLabel {
   Q_OBJECT
 public:
   explicit TPanel(QWidget* parent = nullptr);
+
+  void SetSectionHeader(bool expanded);
+  bool SectionHeader() const { return FSectionHeader; }
+  bool Expanded() const { return FExpanded; }
 
 signals:
   void Click();
@@ -23,4 +28,6 @@ protected:
 
 private:
   bool FPressed = false;
+  bool FSectionHeader = false;
+  bool FExpanded = false;
 };

@@ -65,9 +65,17 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TForm
   setFixedSize(size());
   move(241, 148);
   for (int r = 0; r < GridSide; ++r)
-    for (int c = 0; c < GridSide; ++c)
+    for (int c = 0; c < GridSide; ++c) {
       FGridCells[r][c] = findChild<QLineEdit*>(QStringLiteral("Edit_%1%2").arg(r).arg(c));
+      FGridCells[r][c]->setAccessibleName(QStringLiteral("第 %1 行第 %2 列").arg(r + 1).arg(c + 1));
+    }
 
+  // The lists' editors by the lists' labels, for a screen reader.
+  for (const auto& [list, label] : {std::pair{ui->ComboBoxType, ui->LabelType},
+                                    std::pair{ui->ComboBoxDimention, ui->LabelDimention}}) {
+    list->setAccessibleName(label->text());
+    list->lineEdit()->setAccessibleName(label->text());
+  }
   ui->BitBtn1->setIcon(CheckMarksIcon(palette()));
   ui->BitBtn2->setText(StandardCancelText());
   ui->BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));

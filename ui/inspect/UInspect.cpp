@@ -32,6 +32,8 @@ TInspectorWindow::TInspectorWindow(QWidget* owner)
   FChannel->addItems({QStringLiteral("全部通道"), QStringLiteral("蓝"), QStringLiteral("绿"),
                       QStringLiteral("红")});
   FText->setReadOnly(true);
+  FText->setAccessibleName(QStringLiteral("像素说明"));
+  FChannel->setAccessibleName(QStringLiteral("通道"));
   FText->setLineWrapMode(QPlainTextEdit::NoWrap);
   // Grids line up in a fixed-width font; this one also has the Chinese glyphs.
   QFont font(QStringLiteral("WenQuanYi Micro Hei Mono"));
@@ -107,7 +109,16 @@ void TInspectorWindow::StepForward() {
   Refresh();
 }
 
+void TInspectorWindow::FocusText() {
+  activateWindow();
+  FText->setFocus(Qt::OtherFocusReason);
+}
+
 void TInspectorWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F6 && event->modifiers() == Qt::NoModifier) {
+    parentWidget()->activateWindow();
+    return;
+  }
   if (event->matches(QKeySequence::SelectAll)) {
     FText->selectAll();
     return;
@@ -167,6 +178,7 @@ void TInspectorWindow::Refresh() {
   place += FPinned ? QStringLiteral("  （已固定）") : QStringLiteral("  （跟随鼠标）");
   FPlace->setText(place);
   const int channel = FChannel->currentIndex();
+  FText->setAccessibleName(QStringLiteral("像素 (%1, %2)").arg(FPixel.x()).arg(FPixel.y()));
   FText->setPlainText(QString::fromStdString(
       FInspection.Text(ShownPage(), FPixel.x(), FPixel.y(),
                        channel == 0 ? std::nullopt : std::optional<int>(channel - 1))));

@@ -63,6 +63,7 @@ void TCompareController::LayOutSideBySide(TTabSheet* page) {
     input->ShareRegionWith(*result);
     input->SetPicture(madeFrom->Picture);
     input->SetCaption(CaptionMadeFrom(page));
+    input->SetAccessibleName(CaptionMadeFrom(page) + QStringLiteral("（对照）"));
     static_cast<QBoxLayout*>(result->parentWidget()->layout())->insertWidget(0, input);
   }
   input->setVisible(FSideBySide);

@@ -80,6 +80,9 @@ void TExplainController::ConnectShortcuts() {
           [this] { Guarded([this] { ShowInspector(); }); });
   connect(new QShortcut(Qt::Key_H, &FForm), &QShortcut::activated, this,
           [this] { Guarded([this] { ShowHistogramWindow(); }); });
+  connect(new QShortcut(Qt::Key_F6, &FForm), &QShortcut::activated, this, [this] {
+    if (FInspector && FInspector->isVisible()) FInspector->FocusText();
+  });
   connect(new QShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_C, &FForm), &QShortcut::activated, this,
           [this] { Guarded([this] { CopyPageCommand(FForm.ActivePage()); }); });
 }
@@ -109,6 +112,7 @@ void TExplainController::ShowPageMenu(TTabSheet* page, const QPoint& globalPos,
                                       std::optional<QPoint> pixel) {
   QMenu menu(&FForm);
   const QString caption = FForm.CaptionOfPage(page);
+  menu.setAccessibleName(caption + QStringLiteral(" 的菜单"));
   if (pixel)
     connect(menu.addAction(QStringLiteral("检查此像素 (%1, %2)").arg(pixel->x()).arg(pixel->y())),
             &QAction::triggered, this, [this, page, caption, pixel] {

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QShortcut>
@@ -34,9 +35,13 @@ namespace {
 // Font: the design font is absent on Linux; WenQuanYi Micro Hei (installed with the
 // program's dependencies) has both Latin and CJK glyphs and stays readable at 8 points.
 
-// The spinners are spin boxes: each one's editor is the edit bound to it.
-void NameEdit(QSpinBox* upDown, const char* editName) {
-  upDown->findChild<QLineEdit*>()->setObjectName(QString::fromLatin1(editName));
+// The spinners are spin boxes: each one's editor is the edit bound to it. Both are named by
+// the spinner's label for a screen reader.
+void NameEdit(QSpinBox* upDown, const char* editName, const QLabel* label) {
+  auto* edit = upDown->findChild<QLineEdit*>();
+  edit->setObjectName(QString::fromLatin1(editName));
+  upDown->setAccessibleName(label->text());
+  edit->setAccessibleName(label->text());
 }
 
 }  // namespace
@@ -44,10 +49,15 @@ void NameEdit(QSpinBox* upDown, const char* editName) {
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>()) {
   ui->setupUi(this);
   UseClassicColours(this);
-  NameEdit(ui->UpDownR1, "EditR1");
-  NameEdit(ui->UpDownS1, "EditS1");
-  NameEdit(ui->UpDownR2, "EditR2");
-  NameEdit(ui->UpDownS2, "EditS2");
+  NameEdit(ui->UpDownR1, "EditR1", ui->Label1);
+  NameEdit(ui->UpDownS1, "EditS1", ui->Label2);
+  NameEdit(ui->UpDownR2, "EditR2", ui->Label3);
+  NameEdit(ui->UpDownS2, "EditS2", ui->Label4);
+  // The pictures by what they show.
+  ui->ImageSource->SetAccessibleName(ui->PageControlImage->tabText(0));
+  ui->PageControlImage->setAccessibleName(QStringLiteral("图片页"));
+  ui->ImageTable->SetAccessibleName(QStringLiteral("灰度直方图"));
+  ui->ImageLine->SetAccessibleName(QStringLiteral("拉伸变换曲线"));
   ui->Splitter->SetResizedControl(ui->PanelOperation);
   UseButtonTabs(ui->PageControlImage);
   ApplyDockingAndAnchors(this);
@@ -61,6 +71,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
   for (int i = 0; i < FSectionCount; ++i) {
     FSections[i].Content->raise();
     FSections[i].Content->setVisible(i == 0);
+    FSections[i].Header->SetSectionHeader(i == 0);
   }
   Dock(FSections[0].Content, TAlign::Client);
 
@@ -177,7 +188,9 @@ void TForm1::HeadPanelClick(QObject* sender) {
 void TForm1::OpenSection(int index) {
   if (index == FOpenSection) return;
   FSections[FOpenSection].Content->hide();
+  FSections[FOpenSection].Header->SetSectionHeader(false);
   FOpenSection = index;
+  FSections[index].Header->SetSectionHeader(true);
   for (int j = 0; j <= index; ++j) {
     FSections[j].Header->raise();
     Dock(FSections[j].Header, TAlign::Top);

@@ -4,6 +4,7 @@
 
 #include <QBoxLayout>
 #include <QSignalBlocker>
+#include <QTabBar>
 
 #include "imaging/Histogram.h"
 #include "platform/pages/PageCommand.h"
@@ -104,6 +105,13 @@ void TForm1::AddResultPage(TBitmap bitmap, const QString& operationName, TStep s
   view->SetPageView(true);
   view->ShareRegionWith(*ui->ImageSource);
   view->SetPicture(record->Picture);
+  // Told apart by a screen reader also when a step ran twice on one page.
+  QString name = caption;
+  for (int i = 0; i < pages->count(); ++i)
+    if (pages->widget(i) != page && pages->tabText(i) == caption)
+      name = caption + QStringLiteral("（第 %1 页）").arg(pages->indexOf(page) + 1);
+  view->SetAccessibleName(name);
+  pages->tabBar()->setAccessibleTabName(pages->indexOf(page), name);
   emit PageAdded(page, view);
 
   {

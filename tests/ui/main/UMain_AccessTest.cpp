@@ -6,14 +6,19 @@
 #include <map>
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include "platform/services/AccessCensus.h"
 #include "tests/support/MainWindowFixture.h"
 
 namespace {
@@ -201,5 +206,100 @@ TEST_P(ContrastTest, EveryTextStandsOutFromItsBackground) {
 
 INSTANTIATE_TEST_SUITE_P(Palettes, ContrastTest, testing::ValuesIn(PaletteCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// What a screen reader finds in `window`: no control without a name, no two of one name and role.
+void ExpectTellsApart(QWidget* window) {
+  EXPECT_EQ(AccessProblems(AccessibleControls(window)).join(u'\n').toStdString(), "")
+      << window->objectName().toStdString();
+}
+
+const TAccessibleControl* ControlNamed(const std::vector<TAccessibleControl>& controls,
+                                       const QString& name, const char* role) {
+  const auto found = std::find_if(controls.begin(), controls.end(), [&](const auto& control) {
+    return control.Name == name && control.Role == QLatin1String(role);
+  });
+  return found == controls.end() ? nullptr : &*found;
+}
+
+TEST_F(AccessTest, AScreenReaderTellsEveryControlOfEveryWindowApart) {
+  SetSource(RandomBitmap(900, 700, 3));
+  Click("SpeedButtonGray");
+  // "转换" twice on one page: two pages of one caption, told apart.
+  for (int i = 0; i < 2; ++i) {
+    Pages()->setCurrentIndex(0);
+    dialogs.ExpectMessage(
+        QStringLiteral("R1 = 0, S1 = 0, R2 = 255, S2 = 255\r\nWidth = 167,Height = 111"));
+    Click("SpeedButtonConfirm");
+  }
+  QTest::keyClick(&form, Qt::Key_Backslash, Qt::ControlModifier);  // side by side
+  for (int section = 0; section < 5; ++section) {
+    QTest::keyClick(&form, Qt::Key(Qt::Key_1 + section), Qt::ControlModifier);
+    SCOPED_TRACE(Headers[section]);
+    ExpectTellsApart(&form);
+    // Each section header is a button, expanded exactly while its section is open.
+    const std::vector<TAccessibleControl> controls = AccessibleControls(&form);
+    for (int header = 0; header < 5; ++header) {
+      const TAccessibleControl* button =
+          ControlNamed(controls, Find<TPanel>(Headers[header])->text(), "Button");
+      ASSERT_NE(button, nullptr) << Headers[header];
+      EXPECT_TRUE(button->Expandable);
+      EXPECT_EQ(button->Expanded, header == section) << Headers[header];
+    }
+    if (section == 2) EXPECT_NE(ControlNamed(controls, QStringLiteral("R1"), "SpinBox"), nullptr);
+  }
+  const std::vector<TAccessibleControl> controls = AccessibleControls(&form);
+  EXPECT_NE(ControlNamed(controls, Source + Stretched, "PageTab"), nullptr);
+  EXPECT_NE(ControlNamed(controls, Source + Stretched + QStringLiteral("（第 4 页）"), "PageTab"),
+            nullptr);
+
+  QTest::keyClick(&form, Qt::Key_I);
+  QTest::keyClick(&form, Qt::Key_H);
+  QTest::mouseClick(ViewOf(3)->widget(), Qt::LeftButton, {}, QPoint(7, 8));
+  for (const char* window : {"InspectorWindow", "HistogramWindow"}) ExpectTellsApart(Find(window));
+  EXPECT_NE(ControlNamed(AccessibleControls(Find("InspectorWindow")), QStringLiteral("像素 (7, 8)"),
+                         "EditableText"),
+            nullptr);
+
+  // The template dialog's grid cells by row and column.
+  dialogs.ExpectModal([](QDialog& dialog) {
+    ExpectTellsApart(&dialog);
+    EXPECT_NE(
+        ControlNamed(AccessibleControls(&dialog), QStringLiteral("第 3 行第 4 列"), "EditableText"),
+        nullptr);
+    dialog.reject();
+  });
+  Click("SpeedButtonSetMatrix");
+}
+
+// A context menu is a popup menu of named items.
+TEST_F(AccessTest, AContextMenuIsAPopupMenuWithItsItems) {
+  SetSource(RandomBitmap(90, 70, 4));
+  QTimer::singleShot(0, [] {
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr);
+    const std::vector<TAccessibleControl> controls = AccessibleControls(menu);
+    ASSERT_FALSE(controls.empty());
+    EXPECT_EQ(controls.front().Role, QStringLiteral("PopupMenu"));
+    EXPECT_NE(ControlNamed(controls, QStringLiteral("直方图窗口\tH"), "MenuItem"), nullptr);
+    EXPECT_NE(ControlNamed(controls, QStringLiteral("界面缩放"), "MenuItem"), nullptr);
+    EXPECT_EQ(AccessProblems(controls).join(u'\n').toStdString(), "");
+    menu->close();
+  });
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(3, 3),
+                          ViewOf(0)->widget()->mapToGlobal(QPoint(3, 3)));
+  QApplication::sendEvent(ViewOf(0)->widget(), &event);
+}
+
+// F6 takes the keyboard into the inspector's text, and F6 there back to the window.
+TEST_F(AccessTest, FSixGoesIntoTheInspectorsTextAndBack) {
+  SetSource(RandomBitmap(90, 70, 5));
+  QTest::keyClick(&form, Qt::Key_I);
+  auto* inspector = Find("InspectorWindow");
+  QTest::keyClick(&form, Qt::Key_F6);
+  QWidget* text = inspector->findChild<QPlainTextEdit*>();
+  QTRY_COMPARE(QApplication::focusWidget(), text);
+  QTest::keyClick(text, Qt::Key_F6);
+  QTRY_VERIFY(form.isActiveWindow());
+}
 
 }  // namespace
