@@ -5,6 +5,8 @@
 #include <memory>
 #include <set>
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 
 #include "imaging/RowBands.h"
@@ -254,6 +256,15 @@ TPictureEncoding EncodingOf(const std::string& out, const TOptions& options) {
   return encoding;
 }
 
+// A folder among the inputs of -o DIR is refused before anything is read: it has no file name
+// to give its output, and the shell gives its pictures (DIR/*.jpg). Alone as IN it is a file
+// that cannot be opened, as for the Python module.
+void RefuseFolder(const std::string& in) {
+  struct stat info = {};
+  if (in != "-" && stat(in.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    throw EUsageError(ShellEscaped(in) + " is a folder");
+}
+
 std::vector<TJob> JobsOf(const std::vector<std::string>& files, const TOptions& options) {
   std::vector<TJob> jobs;
   if (options.OutputFolder.empty()) {
@@ -265,6 +276,7 @@ std::vector<TJob> JobsOf(const std::vector<std::string>& files, const TOptions& 
   std::set<std::string> outs;
   for (const std::string& in : files) {
     if (in == "-") throw EUsageError("- (standard input) has no file name for -o DIR");
+    RefuseFolder(in);
     std::string out = options.OutputFolder;
     if (!out.ends_with('/')) out += '/';
     out += OutputName(in, options.Format);

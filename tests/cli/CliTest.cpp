@@ -88,6 +88,7 @@ TEST_F(CliTest, PrintsHelpAndVersion) {
 
 TEST_F(CliTest, RefusesBadArgumentsWithUsageBeforeTouchingAFile) {
   const std::string folder = Path("new");
+  const std::string here = FDir.path().toStdString();
   const std::string outXyz = Path("out.xyz"), outBare = Path("out");
   const std::string noFormat =
       "' does not end in .bmp, .png, .tif, .tiff, .webp, .ppm, .jpg or .jpeg (--format FMT chooses the format)";
@@ -144,6 +145,9 @@ TEST_F(CliTest, RefusesBadArgumentsWithUsageBeforeTouchingAFile) {
        "two inputs would both be written to '" + folder + "/in.bmp'"},
       {{"gray", "-o", folder, "-"}, "- (standard input) has no file name for -o DIR"},
       {{"gray", "-j", "0", "-o", folder, In}, "--jobs: '0' is not a number of pictures 1..65536"},
+      // A folder among the inputs: its pictures are the shell's to give.
+      {{"run", "-o", folder, here + "/", "--", "gray"}, "'" + here + "/' is a folder"},
+      {{"gray", "-o", folder, In, here}, "'" + here + "' is a folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Message);
