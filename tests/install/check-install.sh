@@ -25,6 +25,8 @@ icons=$prefix/share/icons/hicolor
 
 check "dipdesk in bin runs" runs "$prefix/bin/dipdesk" --version
 check "dipdesk-cli in bin runs" runs "$prefix/bin/dipdesk-cli" --version
+no_qt() { ! ldd "$1" | grep -i qt; }
+check "ldd dipdesk-cli names no Qt library" no_qt "$prefix/bin/dipdesk-cli"
 no_display() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$@"; }
 prints() {  # prints TEXT COMMAND...: exits 0 and prints a line starting with TEXT
   local text=$1
@@ -98,8 +100,7 @@ for package in libqt6widgets6 qt6-qpa-plugins qt6-image-formats-plugins qt6-tran
                "fonts-wqy-microhei | fonts-noto-cjk"; do
   check "dipdesk depends on $package" grep -q "^$package\( (.*)\)\?$" "$work/depends"
 done
-check "dipdesk-cli does not depend on Qt's widgets or window-system plugins" \
-  test -z "$(grep -E '^(libqt6widgets6|qt6-qpa-plugins)$' "$work/cli-depends")"
+check "dipdesk-cli depends on no Qt package" test -z "$(grep -E '^(libqt6|qt6-)' "$work/cli-depends")"
 for file in ./usr/bin/dipdesk-cli ./usr/share/man/man1/dipdesk-cli.1.gz \
             ./usr/share/bash-completion/completions/dipdesk-cli \
             ./usr/share/doc/dipdesk-cli/copyright ./usr/share/doc/dipdesk-cli/changelog.gz; do
