@@ -1,13 +1,15 @@
 // dipdesk-memory-session: the resident memory of a long session on the real TForm1 (offscreen).
 // A 12-megapixel photo is opened, then 200 result pages of it are added and closed again, ten
-// at a time, and the resident size is read from /proc at each step. It prints the figures and
-// fails when memory grows from round to round, which is what a page that is never freed does.
+// at a time, and the resident size is read from /proc at each step; then 20 more with the
+// pixel inspector following each. It prints the figures and fails when memory grows from round
+// to round, or stays with closed pages the inspector named: what a page never freed does.
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@ namespace {
 
 constexpr int Rounds = 20;
 constexpr int PagesPerRound = 10;
+constexpr int InspectedPages = 20;
 // Allowed growth from the first round's end to the last: well below one page (36 MB).
 constexpr double GrowthLimitMiB = 8;
 
@@ -75,6 +78,28 @@ int main(int argc, char** argv) {
     (round == 1 ? firstRound : lastRound) = StatusMiB("VmRSS");
   }
 
+  // Then with the inspector open and following each new page as it is made: closing the pages
+  // frees them though the inspector named the last one, and closing it changes nothing.
+  if (!session.Activate()) qFatal("the window is not active");
+  QTest::keyClick(&session.form, Qt::Key_I);
+  auto* inspector = session.Find<QWidget>("InspectorWindow");
+  QTest::mouseMove(session.ViewOf(0)->widget(), QPoint(20, 20));
+  for (int page = 1; page <= InspectedPages; ++page) {
+    session.Click("SpeedButtonEquil");
+    QApplication::processEvents();
+    QTest::mouseClick(session.ViewOf(page)->widget(), Qt::LeftButton, {}, QPoint(20 + page, 20));
+  }
+  const double inspectedOpen = StatusMiB("VmRSS");
+  for (int page = 0; page < InspectedPages; ++page) {
+    session.dialogs.ExpectQuestion(window_text::CloseQuestion, TAnswer::No);
+    session.Click("SpeedButtonClose");
+  }
+  session.Settle();
+  const double inspectedClosed = StatusMiB("VmRSS");
+  inspector->close();
+  session.Settle();
+  const double inspectorClosed = StatusMiB("VmRSS");
+
   const double growth = lastRound - firstRound;
   std::printf("%d result pages of a %d x %d photo, %d open at a time\n", Rounds * PagesPerRound,
               PhotoSizes[1].Width, PhotoSizes[1].Height, PagesPerRound);
@@ -82,6 +107,15 @@ int main(int argc, char** argv) {
       "resident MiB: window shown %.0f, photo open %.0f, peak %.0f,\n"
       "  after the first round closed %.0f, after the last %.0f (growth %.1f)\n",
       started, opened, StatusMiB("VmHWM"), firstRound, lastRound, growth);
+  std::printf(
+      "with the inspector following each page: %d pages open %.0f, closed %.0f, inspector "
+      "closed %.0f\n",
+      InspectedPages, inspectedOpen, inspectedClosed, inspectorClosed);
+  if (inspectedClosed - lastRound > GrowthLimitMiB) {
+    std::printf("FAILED: the closed pages the inspector named kept %.1f MiB\n",
+                inspectedClosed - lastRound);
+    return 1;
+  }
   if (growth > GrowthLimitMiB) {
     std::printf("FAILED: memory grew by %.1f MiB over %d rounds\n", growth, Rounds - 1);
     return 1;

@@ -17,6 +17,6 @@ public:
                    std::optional<int> channel);
 
 private:
-  std::shared_ptr<const TPageRecord> FPage;  // the page FExplainer explains
+  std::weak_ptr<const TPageRecord> FPage;  // the page FExplainer explains
   std::optional<TStepExplainer> FExplainer;
 };

@@ -169,10 +169,11 @@ void THistogramWindow::CopyFigure() {
 }
 
 TPointTableWindow* THistogramWindow::ShowPointTable() {
-  if (!FPage || !FChart->Table()) return nullptr;
+  const std::shared_ptr<const TPageRecord> page = FPage.lock();
+  if (!page || !FChart->Table()) return nullptr;
   if (!FPointTable) FPointTable = new TPointTableWindow(this);
-  FPointTable->ShowTable(
-      FPageCaption, PointOperationTable(*FPage->Step, CountGrayLevels(*FPage->Input->Picture)));
+  FPointTable->ShowTable(FPageCaption,
+                         PointOperationTable(*page->Step, CountGrayLevels(*page->Input->Picture)));
   FPointTable->show();
   FPointTable->raise();
   return FPointTable;

@@ -60,6 +60,7 @@ private:
   QPushButton* FTableButton;
   TPointTableWindow* FPointTable = nullptr;
   THistogramSummary FSummary;
-  std::shared_ptr<const TPageRecord> FPage;
+  // The page shown, not kept: a closed page's picture goes with it.
+  std::weak_ptr<const TPageRecord> FPage;
   QString FPageCaption;
 };

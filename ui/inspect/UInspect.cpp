@@ -87,7 +87,7 @@ void TInspectorWindow::Pin(std::shared_ptr<const TPageRecord> page, const QStrin
 
 void TInspectorWindow::Show(std::shared_ptr<const TPageRecord> page, const QString& caption,
                             QPoint pixel) {
-  FTrail = {std::move(page)};
+  FTrail = {page};
   FCaption = caption;
   FPixel = pixel;
   Refresh();
@@ -98,8 +98,9 @@ QString TInspectorWindow::Text() const { return FText->toPlainText(); }
 QString TInspectorWindow::CopiedText() const { return FPlace->text() + u'\n' + Text(); }
 
 void TInspectorWindow::StepBack() {
-  if (FTrail.empty() || !ShownPage()->Input) return;
-  FTrail.push_back(ShownPage()->Input);
+  const std::shared_ptr<const TPageRecord> shown = ShownPage();
+  if (!shown || !shown->Input) return;
+  FTrail.push_back(shown->Input);
   Refresh();
 }
 
@@ -140,8 +141,12 @@ bool TInspectorWindow::NudgeByArrowKey(const QKeyEvent& event) {
     case Qt::Key_Down: step = {0, 1}; break;
     default: return false;
   }
-  if (FTrail.empty()) return true;
-  const TBitmap& picture = *ShownPage()->Picture;
+  const std::shared_ptr<const TPageRecord> shown = ShownPage();
+  if (!shown) {
+    Refresh();  // says the page is closed
+    return true;
+  }
+  const TBitmap& picture = *shown->Picture;
   const QPoint moved = FPixel + step;
   if (moved.x() < 0 || moved.y() < 0 || moved.x() >= picture.Width() ||
       moved.y() >= picture.Height())
@@ -154,7 +159,7 @@ bool TInspectorWindow::NudgeByArrowKey(const QKeyEvent& event) {
 
 void TInspectorWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!FTrail.empty()) emit PixelShown(ShownPage(), FPixel);
+  if (const std::shared_ptr<const TPageRecord> shown = ShownPage()) emit PixelShown(shown, FPixel);
 }
 
 void TInspectorWindow::hideEvent(QHideEvent* event) {
@@ -164,8 +169,14 @@ void TInspectorWindow::hideEvent(QHideEvent* event) {
 
 void TInspectorWindow::Refresh() {
   FFollow->setEnabled(FPinned);
-  if (FTrail.empty()) return;
-  const TPageRecord& shown = *ShownPage();
+  const std::shared_ptr<const TPageRecord> page = ShownPage();
+  if (!page) {
+    FBack->setEnabled(false);
+    FForward->setEnabled(false);
+    if (!FTrail.empty()) FText->setPlainText(QStringLiteral("这一页已关闭。"));
+    return;
+  }
+  const TPageRecord& shown = *page;
   FBack->setEnabled(shown.Input != nullptr);
   FForward->setEnabled(FTrail.size() > 1);
   // Walked back, the page is named by its step: a page read may be closed and have no caption.
@@ -180,7 +191,7 @@ void TInspectorWindow::Refresh() {
   const int channel = FChannel->currentIndex();
   FText->setAccessibleName(QStringLiteral("像素 (%1, %2)").arg(FPixel.x()).arg(FPixel.y()));
   FText->setPlainText(QString::fromStdString(
-      FInspection.Text(ShownPage(), FPixel.x(), FPixel.y(),
+      FInspection.Text(page, FPixel.x(), FPixel.y(),
                        channel == 0 ? std::nullopt : std::optional<int>(channel - 1))));
-  emit PixelShown(ShownPage(), FPixel);
+  emit PixelShown(page, FPixel);
 }

@@ -30,8 +30,11 @@ public:
 
   bool Pinned() const { return FPinned; }
   QPoint Pixel() const { return FPixel; }
-  // The page shown: the one followed or pinned, or a page it was made from after StepBack.
-  const std::shared_ptr<const TPageRecord>& ShownPage() const { return FTrail.back(); }
+  // The page shown: the one followed or pinned, or a page it was made from after StepBack;
+  // null once that page is closed and nothing else keeps it.
+  std::shared_ptr<const TPageRecord> ShownPage() const {
+    return FTrail.empty() ? nullptr : FTrail.back().lock();
+  }
   QString Text() const;
   // The place line and the whole computation, as "复制" puts it on the clipboard.
   QString CopiedText() const;
@@ -70,8 +73,9 @@ private:
   QPlainTextEdit* FText;
 
   TPixelInspection FInspection;
-  // The page followed or pinned, then each page walked back to; never empty once shown.
-  std::vector<std::shared_ptr<const TPageRecord>> FTrail;
+  // The page followed or pinned, then each page walked back to; never empty once shown. Not
+  // kept: closing a page frees its picture even while this window names it.
+  std::vector<std::weak_ptr<const TPageRecord>> FTrail;
   QString FCaption;
   QPoint FPixel;
   bool FPinned = false;

@@ -164,6 +164,36 @@ TEST_F(ExplainWindowsTest, AClickPinsThePixelArrowsNudgeItAndStepsWalkBackToTheS
   EXPECT_EQ(inspector->ShownPage(), form.RecordOfPage(Page(2)));
 }
 
+// The inspector, walked back, and the histogram window name closed pages without keeping
+// them: once the pages are closed their pictures are freed, and the inspector says the page
+// it showed is closed.
+TEST_F(ExplainWindowsTest, ClosedPagesAreFreedWhileTheToolWindowsNamedThem) {
+  SetSource(source);
+  Click("SpeedButtonEquil");
+  Filter("模糊", *PresetMatrix(PresetTypeBlur, 3));
+  TInspectorWindow* inspector = Inspector();
+  HistogramWindow();
+  QTest::mouseClick(Canvas(2), Qt::LeftButton, {}, QPoint(5, 6));
+  QTest::mouseClick(Find<QPushButton>("InspectorBack"), Qt::LeftButton);
+  ASSERT_EQ(inspector->ShownPage(), form.RecordOfPage(Page(1)));
+  const std::weak_ptr<const TPageRecord> equalised = form.RecordOfPage(Page(1));
+  const std::weak_ptr<const TPageRecord> blurred = form.RecordOfPage(Page(2));
+  const std::weak_ptr<const TBitmap> pixels = form.RecordOfPage(Page(2))->Picture;
+
+  for (const int page : {2, 1}) {
+    Pages()->setCurrentIndex(page);
+    dialogs.ExpectQuestion(CloseQuestion, TAnswer::No);
+    Click("SpeedButtonClose");
+  }
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(equalised.expired());
+  EXPECT_TRUE(blurred.expired());
+  EXPECT_TRUE(pixels.expired());
+  EXPECT_EQ(inspector->ShownPage(), nullptr);
+  QTest::keyClick(inspector, Qt::Key_Right);
+  EXPECT_EQ(inspector->Text(), QStringLiteral("这一页已关闭。"));
+}
+
 // The arrow keys over a picture with the keyboard focus: they nudge the inspector's pinned
 // pixel, and scroll the view when nothing is pinned.
 TEST_F(ExplainWindowsTest, AfterAPinClickTheArrowKeysNudgeThePixelElseTheyScroll) {
