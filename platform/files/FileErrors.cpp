@@ -59,16 +59,59 @@ const TFaultText NodeTexts[] = {
     {"a device", "设备"},
 };
 
-// The errors a user meets and can act on; the rest say what the system says.
+// Every error the calls on picture files can give (open, read, mmap, write, fsync, link,
+// rename, chmod, stat and readlink, on local, network and removable file systems).
 const struct {
   int Errno;
   const char* Chinese;
 } SystemTexts[] = {
-    {EACCES, "没有访问权限"},    {EPERM, "没有访问权限"},
-    {ENOSPC, "磁盘已满"},        {EDQUOT, "超出了磁盘配额"},
-    {EROFS, "文件系统是只读的"}, {EFBIG, "文件超过了大小上限"},
-    {EIO, "读写设备出错"},       {ENAMETOOLONG, "文件名太长"},
-    {ELOOP, "符号链接太多"},     {ENOTDIR, "路径中有一段不是文件夹"},
+    {EACCES, "没有访问权限"},
+    {EPERM, "没有访问权限"},
+    {ENOSPC, "磁盘已满"},
+    {EDQUOT, "超出了磁盘配额"},
+    {EROFS, "文件系统是只读的"},
+    {EFBIG, "文件超过了大小上限"},
+    {EIO, "读写设备出错"},
+    {ENAMETOOLONG, "文件名太长"},
+    {ELOOP, "符号链接太多"},
+    {ENOTDIR, "路径中有一段不是文件夹"},
+    {ENOENT, "文件或文件夹不存在"},
+    {EEXIST, "文件已存在"},
+    {EISDIR, "这是一个文件夹"},
+    {EBUSY, "文件或设备正忙"},
+    {ETXTBSY, "文件正在被执行，不能写入"},
+    {EMFILE, "本程序打开的文件太多"},
+    {ENFILE, "系统打开的文件太多"},
+    {ENOMEM, "内存不足"},
+    {EAGAIN, "资源暂时不可用，请稍后再试"},
+    {EINTR, "操作被中断"},
+    {EINVAL, "文件系统不支持这个操作"},
+    {EOPNOTSUPP, "文件系统不支持这个操作"},
+    {ENOSYS, "系统不支持这个操作"},
+    {EXDEV, "不能跨文件系统移动文件"},
+    {EMLINK, "文件的链接太多"},
+    {ENOTEMPTY, "文件夹不是空的"},
+    {ENXIO, "设备不存在或没有连接"},
+    {ENODEV, "设备不存在"},
+    {ENOMEDIUM, "设备中没有介质"},
+    {EOVERFLOW, "文件太大，无法处理"},
+    {ESPIPE, "不能在管道中定位"},
+    {EPIPE, "管道已断开"},
+    {EBADF, "文件描述符无效"},
+    {EFAULT, "内存地址无效"},
+    {ESTALE, "网络文件已失效，请重新打开"},
+    {ENOTCONN, "文件系统的连接已断开"},
+    {ECONNRESET, "网络连接被重置"},
+    {ETIMEDOUT, "操作超时"},
+    {EHOSTDOWN, "文件所在的主机已关闭"},
+    {EHOSTUNREACH, "无法连接文件所在的主机"},
+    {ENOLCK, "没有可用的文件锁"},
+    {EDEADLK, "文件锁会造成死锁"},
+    {EUCLEAN, "文件系统已损坏，需要修复"},
+    {EBADMSG, "文件数据已损坏"},
+    {ENODATA, "没有数据"},
+    {ENOKEY, "缺少解密文件所需的密钥"},
+    {ECANCELED, "操作被取消"},
 };
 
 // strerror's text continues our sentence: "Permission denied" becomes "permission denied".
@@ -76,12 +119,6 @@ std::string SystemEnglish(int error) {
   std::string text = std::strerror(error);
   if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = char(text[0] - 'A' + 'a');
   return text;
-}
-
-std::string SystemChinese(int error) {
-  for (const auto& entry : SystemTexts)
-    if (entry.Errno == error) return entry.Chinese;
-  return "系统错误（" + SystemEnglish(error) + "）";
 }
 
 // `text` with %1, %2, ... replaced by `values`.
@@ -119,7 +156,7 @@ std::string Filled(std::string_view text, TFileFault fault, const TFaultDetails&
     }
     case TFileFault::System: {
       const int error = int(detail(0));
-      return WithValues(text, {chinese ? SystemChinese(error) : SystemEnglish(error)});
+      return WithValues(text, {chinese ? SystemErrorChinese(error) : SystemEnglish(error)});
     }
     case TFileFault::TooLarge:
       return WithValues(text, {std::to_string(detail(0)), std::to_string(detail(1)),
@@ -144,6 +181,12 @@ std::string Filled(std::string_view text, TFileFault fault, const TFaultDetails&
 }
 
 }  // namespace
+
+std::string SystemErrorChinese(int error) {
+  for (const auto& entry : SystemTexts)
+    if (entry.Errno == error) return entry.Chinese;
+  return "系统错误，错误号 " + std::to_string(error) + "（" + SystemEnglish(error) + "）";
+}
 
 TNodeKind NodeKindOf(unsigned mode) {
   return S_ISFIFO(mode) ? TNodeKind::Pipe : S_ISSOCK(mode) ? TNodeKind::Socket : TNodeKind::Device;

@@ -42,6 +42,10 @@ enum class TNodeKind { Pipe, Socket, Device };
 // The kind of a node that is neither a regular file nor a folder, from its stat() mode.
 TNodeKind NodeKindOf(unsigned mode);
 
+// What the window says of an errno, in Chinese (UTF-8); the system's English text follows in
+// brackets only for an error no call on files gives.
+std::string SystemErrorChinese(int error);
+
 // The most a picture may take to decode, the most scans a JPEG may have and the most blocks
 // its scans may decode together (the README says why).
 constexpr double DecodeLimitBytes = 1024.0 * 1024 * 1024;
