@@ -29,6 +29,7 @@ bench: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/dipdesk-explain-bench
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/dipdesk-report-bench
 	bench/cli-run.sh $(BUILD)
+	$(BUILD)/bench/dipdesk-python-bench
 
 # The .debs dipdesk-cli (the batch tool alone), dipdesk (the window, which needs it) and
 # python3-dipdesk, made by CPack in $(BUILD):

@@ -13,6 +13,10 @@ namespace {
 
 const char* const PictureShape = "a picture is a numpy.uint8 array of shape (H, W, 3), RGB";
 
+// Below this, Bitmap.cpp keeps no freed block.
+constexpr std::size_t SpareBytesLimit = std::size_t(2) << 20;
+thread_local TBitmap Spare;
+
 }  // namespace
 
 TArrayView ViewOfPictureArray(const py::handle& object) {
@@ -37,8 +41,12 @@ TArrayView ViewOfPictureArray(const py::handle& object) {
           array.strides(2)};
 }
 
-TBitmap BitmapOfView(const TArrayView& view, TChannelOrder order) {
-  TBitmap bitmap(view.Width, view.Height);
+TInputBitmap::TInputBitmap(const TArrayView& view, TChannelOrder order) {
+  TBitmap& bitmap = FBitmap;
+  if (Spare.Width() == view.Width && Spare.Height() == view.Height)
+    bitmap = std::move(Spare);
+  else
+    bitmap = TBitmap(view.Width, view.Height);
   const bool packed = view.PixelStride == 3 && view.ChannelStride == 1;
   const std::size_t width = std::size_t(view.Width);
   ForEachRowBand(view.Height, width, [&](int first, int end) {
@@ -59,7 +67,10 @@ TBitmap BitmapOfView(const TArrayView& view, TChannelOrder order) {
       }
     }
   });
-  return bitmap;
+}
+
+TInputBitmap::~TInputBitmap() {
+  if (FBitmap.ByteCount() < SpareBytesLimit) Spare = std::move(FBitmap);
 }
 
 void ExchangeRedAndBlue(TBitmap& bitmap) {

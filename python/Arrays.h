@@ -24,9 +24,23 @@ TArrayView ViewOfPictureArray(const pybind11::handle& array);
 // as it gives them, for the operations that treat the three channels alike (the filters).
 enum class TChannelOrder { Library, AsGiven };
 
-// The array's pixels in a new bitmap, one pass over them (on all cores for a large picture).
-// Runs without the GIL.
-TBitmap BitmapOfView(const TArrayView& view, TChannelOrder order);
+// A checked array's pixels copied into a bitmap for one call, one pass over them (on all cores
+// for a large picture); built and dropped without the GIL. A small picture's buffer goes back
+// to the thread when it is dropped and serves the thread's next call of the same size, so a
+// loop over frames pays for the kernel's fresh pages of its results only, as the operations
+// in C++ do (Bitmap.cpp keeps a large block itself).
+class TInputBitmap {
+public:
+  TInputBitmap(const TArrayView& view, TChannelOrder order);
+  ~TInputBitmap();
+  TInputBitmap(const TInputBitmap&) = delete;
+  TInputBitmap& operator=(const TInputBitmap&) = delete;
+
+  const TBitmap& operator*() const { return FBitmap; }
+
+private:
+  TBitmap FBitmap;
+};
 
 // Red and blue exchanged in every pixel, in place, on all cores for a large picture: the
 // library's order to the array's and back. Runs without the GIL.

@@ -47,16 +47,19 @@ std::vector<TStep> StepsOfWords(const std::vector<std::string>& words) {
   return steps;
 }
 
-// `steps` applied in order to the picture `bitmap`; the refused template is a ValueError.
-TBitmap Applied(TBitmap bitmap, const std::vector<TStep>& steps) {
+// `steps` (at least one) applied in order to `source`; the refused template is a ValueError.
+TBitmap Applied(const TBitmap& source, const std::vector<TStep>& steps) {
+  TBitmap result;
+  const TBitmap* input = &source;
   for (const TStep& step : steps) {
     try {
-      bitmap = ApplyStep(bitmap, step);
+      result = ApplyStep(*input, step);
     } catch (const std::runtime_error& error) {
       throw py::value_error(error.what());  // AllZeroTemplateRefusal
     }
+    input = &result;
   }
-  return bitmap;
+  return result;
 }
 
 py::array RunSteps(const py::object& picture, const std::vector<TStep>& steps) {
@@ -69,8 +72,8 @@ py::array RunSteps(const py::object& picture, const std::vector<TStep>& steps) {
   TBitmap result;
   {
     const py::gil_scoped_release release;
-    result = Applied(
-        BitmapOfView(view, filtersOnly ? TChannelOrder::AsGiven : TChannelOrder::Library), steps);
+    const TInputBitmap input(view, filtersOnly ? TChannelOrder::AsGiven : TChannelOrder::Library);
+    result = Applied(*input, steps);
   }
   return ArrayOfBitmap(std::move(result));
 }
@@ -143,7 +146,7 @@ void Write(const py::object& path, const py::object& picture, int quality) {
     throw py::value_error(ShellEscaped(std::to_string(quality)) + " is not a JPEG quality 0..100");
   const TArrayView view = ViewOfPictureArray(picture);
   const py::gil_scoped_release release;
-  SavePicture(BitmapOfView(view, TChannelOrder::Library), name, {*format, quality});
+  SavePicture(*TInputBitmap(view, TChannelOrder::Library), name, {*format, quality});
 }
 
 py::array Histogram(const py::object& picture) {
@@ -151,7 +154,7 @@ py::array Histogram(const py::object& picture) {
   THistogram histogram;
   {
     const py::gil_scoped_release release;
-    histogram = CountGrayLevels(BitmapOfView(view, TChannelOrder::Library));
+    histogram = CountGrayLevels(*TInputBitmap(view, TChannelOrder::Library));
   }
   py::array_t<std::int64_t> counts(256);
   std::copy(histogram.Count.begin(), histogram.Count.end(), counts.mutable_data());
@@ -181,10 +184,11 @@ TExplained Explained(const std::vector<std::string>& words, const py::object& pi
   const TArrayView view = ViewOfPictureArray(picture);
   CheckPixel(view, x, y);
   const py::gil_scoped_release release;
-  TBitmap source = BitmapOfView(view, TChannelOrder::Library);
-  if (steps.empty()) return {std::move(source), std::nullopt};
-  const auto input = std::make_shared<const TBitmap>(
-      Applied(std::move(source), std::vector<TStep>(steps.begin(), steps.end() - 1)));
+  const TInputBitmap source(view, TChannelOrder::Library);
+  if (steps.empty()) return {*source, std::nullopt};
+  const std::vector<TStep> before(steps.begin(), steps.end() - 1);
+  const auto input =
+      std::make_shared<const TBitmap>(before.empty() ? *source : Applied(*source, before));
   TBitmap page = Applied(*input, {steps.back()});
   const TStepExplainer explainer(input, steps.back());
   return {std::move(page), explainer.At(x, y)};

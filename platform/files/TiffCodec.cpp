@@ -102,7 +102,7 @@ bool ReadStoredRows(TIFF* tiff, TBitmap& bitmap, int samples, int bits, bool ass
     if (TIFFReadScanline(tiff, row.data(), std::uint32_t(y), 0) < 0) return false;
     std::uint8_t* to = bitmap.ScanLine(y);
     for (int x = 0; x < bitmap.Width(); ++x, to += 3) {
-      std::uint32_t v[4];
+      std::uint32_t v[4] = {};
       for (int s = 0; s < samples && s < 4; ++s) {
         const std::size_t i = std::size_t(x) * std::size_t(samples) + std::size_t(s);
         v[s] =
