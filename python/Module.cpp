@@ -339,6 +339,9 @@ environment variable holds a positive number (read at the first operation).)";
 
 PYBIND11_MODULE(dipdesk, module) {
   module.doc() = ModuleDoc;
+  // Each docstring starts with its own call line, in Python's words.
+  py::options options;
+  options.disable_function_signatures();
   py::register_exception_translator([](std::exception_ptr error) {
     try {
       if (error) std::rethrow_exception(error);
