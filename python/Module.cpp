@@ -90,12 +90,15 @@ std::string FilterWord(const std::string& kind, const py::object& sizeOrTemplate
   if (!py::isinstance<py::sequence>(sizeOrTemplate))
     return word + IntegerText(sizeOrTemplate, "the size");
   std::string rows;
-  for (const py::handle row : py::reinterpret_borrow<py::sequence>(sizeOrTemplate)) {
+  // Rows and cells are owned while they are read: an array's are made as they are asked for.
+  for (const auto& rowItem : py::reinterpret_borrow<py::sequence>(sizeOrTemplate)) {
+    const py::object row = rowItem;
     if (py::isinstance<py::str>(row) || !py::isinstance<py::sequence>(row))
       throw py::type_error("a template's row is a sequence of integers");
     if (!rows.empty()) rows += '/';
     bool first = true;
-    for (const py::handle cell : py::reinterpret_borrow<py::sequence>(row)) {
+    for (const auto& cellItem : py::reinterpret_borrow<py::sequence>(row)) {
+      const py::object cell = cellItem;
       if (!first) rows += ',';
       rows += IntegerText(cell, "a template's cell");
       first = false;

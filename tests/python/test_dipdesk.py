@@ -10,6 +10,8 @@ import pytest
 import dipdesk
 
 CLI = os.environ["DIPDESK_CLI"]
+# The batch tool without what the interpreter preloads (the sanitizer build's runtime).
+CLI_ENV = {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
 
 PRESETS = [f"filter:{kind}:{size}" for kind in ("blur", "smooth", "median") for size in (3, 5, 7)]
 TEMPLATES = {
@@ -31,7 +33,7 @@ def random_picture(height, width, seed):
 
 
 def cli(*args):
-    done = subprocess.run([CLI, *args], capture_output=True, text=True)
+    done = subprocess.run([CLI, *args], capture_output=True, text=True, env=CLI_ENV)
     assert done.returncode == 0, done.stderr
     return done
 
@@ -336,7 +338,7 @@ def test_bad_input_is_refused_with_the_batch_tools_message(call, error, message)
 def test_a_bad_step_word_gets_the_batch_tools_message(tmp_path, word):
     dipdesk.write(tmp_path / "in.bmp", PICTURE)
     done = subprocess.run([CLI, "run", str(tmp_path / "in.bmp"), str(tmp_path / "o.bmp"), word],
-                          capture_output=True, text=True)
+                          capture_output=True, text=True, env=CLI_ENV)
     with pytest.raises(ValueError) as raised:
         dipdesk.run(PICTURE, [word])
     assert done.returncode in (1, 2) and done.stderr.startswith(f"dipdesk-cli: {raised.value}\n")
@@ -349,7 +351,7 @@ def test_files_that_are_no_pictures(tmp_path):
         with pytest.raises(OSError) as raised:
             dipdesk.read(tmp_path / name)
         done = subprocess.run([CLI, "gray", str(tmp_path / name), str(tmp_path / "o.bmp")],
-                              capture_output=True, text=True)
+                              capture_output=True, text=True, env=CLI_ENV)
         assert done.returncode == 1 and done.stderr == f"dipdesk-cli: {raised.value}\n"
 
 

@@ -66,8 +66,16 @@ void WriteQt(const QImage& image, const std::string& path, const char* format, i
 void ExpectAgreement(const std::string& path) {
   SCOPED_TRACE(path);
   const TBitmap qt = ThroughQt(path);
-  ASSERT_FALSE(qt.Empty());
   const TBitmap ours = LoadPicture(path);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+  // Qt 6.8's WebP reader (Debian 13) reads back none of the lossless files its writer makes
+  // (quality 100); libwebp reads them, so ours must.
+  if (qt.Empty() && path.ends_with(".webp")) {
+    EXPECT_FALSE(ours.Empty());
+    return;
+  }
+#endif
+  ASSERT_FALSE(qt.Empty());
   ASSERT_EQ(ours.Width(), qt.Width());
   ASSERT_EQ(ours.Height(), qt.Height());
   std::size_t differing = 0, first = 0;
