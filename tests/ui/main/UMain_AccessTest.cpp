@@ -245,7 +245,9 @@ TEST_F(AccessTest, AScreenReaderTellsEveryControlOfEveryWindowApart) {
       EXPECT_TRUE(button->Expandable);
       EXPECT_EQ(button->Expanded, header == section) << Headers[header];
     }
-    if (section == 2) EXPECT_NE(ControlNamed(controls, QStringLiteral("R1"), "SpinBox"), nullptr);
+    if (section == 2) {
+      EXPECT_NE(ControlNamed(controls, QStringLiteral("R1"), "SpinBox"), nullptr);
+    }
   }
   const std::vector<TAccessibleControl> controls = AccessibleControls(&form);
   EXPECT_NE(ControlNamed(controls, Source + Stretched, "PageTab"), nullptr);
