@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
+#include <QProgressBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTimer>
@@ -34,8 +36,9 @@ struct TReportedPage {
   QStringList TemplateCells;
 };
 
-// Reads index.html as XML: it must be well formed, which a browser takes too.
-std::vector<TReportedPage> ReadReport(const QString& path, QString& error) {
+// Reads index.html as XML: it must be well formed, which a browser takes too. `sourceFile` is
+// the name the header gives the source file.
+std::vector<TReportedPage> ReadReport(const QString& path, QString& sourceFile, QString& error) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     error = QStringLiteral("no ") + path;
@@ -48,6 +51,7 @@ std::vector<TReportedPage> ReadReport(const QString& path, QString& error) {
     if (html.readNext() != QXmlStreamReader::StartElement) continue;
     const QString kind = html.attributes().value(QStringLiteral("class")).toString();
     const auto name = html.name();
+    if (name == u"span" && kind == u"file") sourceFile = html.readElementText();
     if (name == u"section" && kind == u"page") pages.emplace_back();
     if (pages.empty()) continue;
     TReportedPage& page = pages.back();
@@ -121,10 +125,17 @@ TEST_F(ReportTest, TheReportShowsEveryPageAndItsRecipeRebuildsThemByteForByte) {
   QTabBar* tabs = Pages()->tabBar();
   emit tabs->customContextMenuRequested(tabs->tabRect(2).center());
 
-  QString error;
+  QString error, sourceFile;
   const std::vector<TReportedPage> reported =
-      ReadReport(QDir(reportFolder).filePath(QStringLiteral("index.html")), error);
+      ReadReport(QDir(reportFolder).filePath(QStringLiteral("index.html")), sourceFile, error);
   ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_EQ(sourceFile, QFileInfo(sourcePath).fileName());
+  // The progress bar counted every file (a picture, a figure with its table a page, the HTML
+  // and the recipe) and is gone.
+  const auto* progress = Find<QProgressBar>("ReportProgress");
+  EXPECT_EQ(progress->maximum(), 2 * count + 2);
+  EXPECT_EQ(progress->value(), progress->maximum());
+  EXPECT_FALSE(progress->isVisible());
   ASSERT_EQ(int(reported.size()), count);
   std::vector<const TPageRecord*> records;
   for (int i = 0; i < count; ++i) records.push_back(form.RecordOfPage(Page(i)).get());
