@@ -97,6 +97,19 @@ TEST_F(DesktopTest, TheStartUpFileOpensWithoutAQuestion) {
   EXPECT_TRUE(dialogs.Calls().empty());
 }
 
+// What a picture lost on loading shows under the source page's name, as dipdesk-cli notes it;
+// the next picture's own notes replace them.
+TEST_F(DesktopTest, TheSourcePageTellsWhatThePictureLost) {
+  QImage deep(4, 3, QImage::Format_RGBA64);
+  deep.fill(QColor::fromRgba64(0x1234, 0x5678, 0x9abc, 0x8000));
+  ASSERT_TRUE(deep.save(PathOf("deep.png")));
+  OpenAtStartUp(form, PathOf("deep.png"));
+  EXPECT_EQ(Pages()->tabToolTip(0), QStringLiteral("源图\n已降为每通道 8 位\n"
+                                                   "已去掉透明度：透明像素显示其下保存的颜色"));
+  OpenAtStartUp(form, WritePng("photo.png", photo));
+  EXPECT_EQ(Pages()->tabToolTip(0), QStringLiteral("源图"));
+}
+
 TEST_F(DesktopTest, AMissingStartUpFileShowsItsErrorAndLeavesTheEmptySourcePage) {
   dialogs.ExpectError(QStringLiteral("无法打开“%1”：文件不存在").arg(PathOf("missing.png")));
   OpenAtStartUp(form, PathOf("missing.png"));
