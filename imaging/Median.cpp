@@ -90,6 +90,7 @@ private:
 #define HWY_TARGET_INCLUDE "imaging/Median.cpp"
 // The kernels hold vectors in arrays, which SVE's sizeless vectors cannot be; ARM gets NEON.
 #define HWY_DISABLED_TARGETS (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128)
+#include <hwy/aligned_allocator.h>
 #include <hwy/cache_control.h>
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
@@ -195,6 +196,7 @@ HWY_FLATTEN void SortSamples(const std::uint8_t* const* samples, std::uint8_t* c
 // The sorted runs of RowPairMedian: rank q of a run lies RankStride * q bytes after rank 0. Not a
 // power of two, so that the ranks of a block do not crowd the same cache sets.
 constexpr std::size_t RankStride = 512 + 64;
+static_assert(RankStride % 64 == 0);
 
 // The medians of two neighbouring output rows from the N+1 sorted runs they read; runs[t] is
 // rank 0 of the run of source row t above the first one's template. With K = N*N/2, A the
@@ -292,11 +294,14 @@ TBitmap RowPairMedian(const TBitmap& source, std::uint8_t weight) {
   static_assert(Capacity <= RankStride);
   const std::size_t interior = source.RowBytes() - Margin;
   return FilterInteriorBands(source, h, [&](int first, int end, TBitmap& result) {
-    std::vector<std::uint8_t> rankBytes((N + 1) * N * RankStride), weighted(Capacity + Margin),
-        spare(Capacity);
+    // On whole cache lines (RankStride is a multiple of 64 too): a rank row that straddles them
+    // makes every load and store of it two, half again the time here.
+    const hwy::AlignedFreeUniquePtr<std::uint8_t[]> rankBytes =
+        hwy::AllocateAligned<std::uint8_t>((N + 1) * N * RankStride);
+    std::vector<std::uint8_t> weighted(Capacity + Margin), spare(Capacity);
     // The ring of the N+1 source rows' sorted runs.
     const auto run = [&](int row) {
-      return rankBytes.data() + std::size_t((row - first + h) % (N + 1)) * N * RankStride;
+      return rankBytes.get() + std::size_t((row - first + h) % (N + 1)) * N * RankStride;
     };
     for (std::size_t begin = 0; begin < interior;) {
       // The last block takes the rest, so that no block is shorter than a vector.
