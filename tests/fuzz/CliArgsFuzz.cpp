@@ -2,6 +2,7 @@
 // arguments separated by NUL bytes; a command line that parses runs its steps on a small picture.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/CliArgs.h"
@@ -37,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     command = ParseCommand(args);
   } catch (const EUsageError& error) {
     Expect(*error.what() != 0, "a usage error has a message");
+    Expect(std::string_view(error.what()).find_first_of("\n\r") == std::string_view::npos,
+           "a usage error is one line, whatever the arguments hold");
     Expect(error.Usage().starts_with("Usage: dipdesk-cli "), "a usage error comes with the usage");
     return 0;
   }
