@@ -90,10 +90,16 @@ int main(int argc, char** argv) {
     QTest::mouseClick(session.ViewOf(page)->widget(), Qt::LeftButton, {}, QPoint(20 + page, 20));
   }
   const double inspectedOpen = StatusMiB("VmRSS");
-  for (int page = 0; page < InspectedPages; ++page) {
+  // The first nineteen, then the last: it reads the nineteenth alone.
+  const auto closePage = [&session](int index) {
+    session.Pages()->setCurrentIndex(index);
     session.dialogs.ExpectQuestion(window_text::CloseQuestion, TAnswer::No);
     session.Click("SpeedButtonClose");
-  }
+  };
+  for (int page = 1; page < InspectedPages; ++page) closePage(1);
+  session.Settle();
+  const double lastOpen = StatusMiB("VmRSS");
+  closePage(1);
   session.Settle();
   const double inspectedClosed = StatusMiB("VmRSS");
   inspector->close();
@@ -108,9 +114,9 @@ int main(int argc, char** argv) {
       "  after the first round closed %.0f, after the last %.0f (growth %.1f)\n",
       started, opened, StatusMiB("VmHWM"), firstRound, lastRound, growth);
   std::printf(
-      "with the inspector following each page: %d pages open %.0f, closed %.0f, inspector "
-      "closed %.0f\n",
-      InspectedPages, inspectedOpen, inspectedClosed, inspectorClosed);
+      "with the inspector following each page: %d pages open %.0f, all but the last closed "
+      "%.0f, all closed %.0f, inspector closed %.0f\n",
+      InspectedPages, inspectedOpen, lastOpen, inspectedClosed, inspectorClosed);
   if (inspectedClosed - lastRound > GrowthLimitMiB) {
     std::printf("FAILED: the closed pages the inspector named kept %.1f MiB\n",
                 inspectedClosed - lastRound);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "imaging/Bitmap.h"
@@ -14,9 +15,10 @@
 inline constexpr char CaptionArrow[] = "->";
 
 struct TPageRecord {
-  // Never null and never changed: shared with the page's view and with the records of pages
-  // made from this one, so a page made from it keeps it after this page is closed.
-  std::shared_ptr<const TBitmap> Picture = std::make_shared<const TBitmap>();
+  // Never null, and changed only by FreeUnreadPictures: shared with the page's view and with
+  // the records of pages made from this one, so a page made from it keeps it after this page
+  // is closed.
+  mutable std::shared_ptr<const TBitmap> Picture = std::make_shared<const TBitmap>();
   // The saved flag, the page's Tag: 0 when the page is made, 1 after a successful save.
   int Tag = 0;
   // The page that was active when the operation ran; null for the source page.
@@ -30,3 +32,10 @@ struct TPageRecord {
   // before a file is opened.
   std::string FileName;
 };
+
+// Once a page is closed, its record stays with the pages made from it (their steps, the
+// copied command, the inspector's walk back), but its picture only as long as an open page
+// reads it: one made from it directly. Every other record that the open pages' records reach
+// has its picture emptied, so a chain of closed pages holds no pictures. `open` are the
+// records of the open pages.
+void FreeUnreadPictures(std::span<const std::shared_ptr<TPageRecord>> open);

@@ -170,10 +170,15 @@ void TInspectorWindow::hideEvent(QHideEvent* event) {
 void TInspectorWindow::Refresh() {
   FFollow->setEnabled(FPinned);
   const std::shared_ptr<const TPageRecord> page = ShownPage();
-  if (!page) {
+  // The walk back stops at a closed page whose picture is gone, and at one whose step read
+  // such a page (FreeUnreadPictures, PageRecord.h).
+  const bool gone = !page || page->Picture->Empty();
+  if (gone || (page->Step && page->Input->Picture->Empty())) {
     FBack->setEnabled(false);
-    FForward->setEnabled(false);
-    if (!FTrail.empty()) FText->setPlainText(QStringLiteral("这一页已关闭。"));
+    FForward->setEnabled(FTrail.size() > 1);
+    if (!FTrail.empty())
+      FText->setPlainText(gone ? QStringLiteral("这一页已关闭。")
+                               : QStringLiteral("这一页读的那一页已关闭。"));
     return;
   }
   const TPageRecord& shown = *page;

@@ -130,6 +130,8 @@ private:
   void PlotHistogram(const TBitmap& bitmap);
   // Deletes the page; the tab control picks the next active page (no page change of ours).
   void DestroyPage(TTabSheet* page);
+  // After a page is closed or the source page gets a new record (PageRecord.h).
+  void FreeUnreadPictures();
   static constexpr int FSectionCount = 5;
 
   std::unique_ptr<Ui::TForm1> ui;

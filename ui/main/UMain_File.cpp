@@ -44,6 +44,7 @@ void TForm1::SetSourcePicture(TBitmap picture, std::string fileName) {
   record->Picture = std::make_shared<const TBitmap>(std::move(picture));
   record->FileName = std::move(fileName);
   ui->TabSheetSource->Record = record;
+  FreeUnreadPictures();
   ui->ImageSource->SetPicture(record->Picture);
   ui->ImageSource->ShowFromStart();  // and with it every page
 }

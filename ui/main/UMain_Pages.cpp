@@ -1,6 +1,7 @@
 // Result pages: every result is a page captioned with the caption of the page it came from,
 // "->" and the operation's name; the page's Tag is its saved flag.
 #include <algorithm>
+#include <vector>
 
 #include <QBoxLayout>
 #include <QSignalBlocker>
@@ -164,7 +165,16 @@ void TForm1::DestroyPage(TTabSheet* page) {
     const QSignalBlocker quiet(ui->PageControlImage);
     delete page;
   }
+  FreeUnreadPictures();
   UpdatePageCommands();
+}
+
+void TForm1::FreeUnreadPictures() {
+  QTabWidget* pages = ui->PageControlImage;
+  std::vector<std::shared_ptr<TPageRecord>> open;
+  for (int i = 0; i < pages->count(); ++i)
+    open.push_back(RecordOfPage(static_cast<TTabSheet*>(pages->widget(i))));
+  ::FreeUnreadPictures(open);
 }
 
 bool TForm1::CloseUnsavedPages() {

@@ -194,6 +194,27 @@ TEST_F(ExplainWindowsTest, ClosedPagesAreFreedWhileTheToolWindowsNamedThem) {
   EXPECT_EQ(inspector->Text(), QStringLiteral("这一页已关闭。"));
 }
 
+// Walked back into a chain of closed pages, the inspector shows the closed page an open one
+// read, then stops: the page that one read has gone with its picture.
+TEST_F(ExplainWindowsTest, TheWalkBackStopsWhereClosedPagesTookTheirPictures) {
+  SetSource(source);
+  for (int i = 0; i < 3; ++i) Click("SpeedButtonEquil");
+  for (const int page : {1, 1}) {
+    Pages()->setCurrentIndex(page);
+    dialogs.ExpectQuestion(CloseQuestion, TAnswer::No);
+    Click("SpeedButtonClose");
+  }
+  TInspectorWindow* inspector = Inspector();
+  QTest::mouseClick(Canvas(1), Qt::LeftButton, {}, QPoint(5, 6));
+  auto* back = Find<QPushButton>("InspectorBack");
+  QTest::mouseClick(back, Qt::LeftButton);
+  EXPECT_EQ(inspector->ShownPage(), form.RecordOfPage(Page(1))->MadeFrom);
+  EXPECT_EQ(inspector->Text(), QStringLiteral("这一页读的那一页已关闭。"));
+  EXPECT_FALSE(back->isEnabled());
+  QTest::mouseClick(Find<QPushButton>("InspectorForward"), Qt::LeftButton);
+  EXPECT_TRUE(inspector->Text().contains(QStringLiteral("直方图均衡")));
+}
+
 // The arrow keys over a picture with the keyboard focus: they nudge the inspector's pinned
 // pixel, and scroll the view when nothing is pinned.
 TEST_F(ExplainWindowsTest, AfterAPinClickTheArrowKeysNudgeThePixelElseTheyScroll) {

@@ -175,6 +175,31 @@ TEST_F(PageRecordTest, APageKeepsThePageItWasMadeFromAfterThatPageIsClosed) {
   EXPECT_TRUE(grey.expired());
 }
 
+// Closed pages stay in the records of the pages made from them, but their pictures only while
+// an open page reads them: of a chain of three equalised pages, closing the first two keeps
+// the second's picture (the third reads it) and frees the first's.
+TEST_F(PageRecordTest, AChainOfClosedPagesKeepsOnlyThePictureAnOpenPageReads) {
+  SetSource(source);
+  for (int i = 0; i < 3; ++i) Click("SpeedButtonEquil");
+  const std::weak_ptr<const TBitmap> first = RecordOf(1).Picture;
+  const std::weak_ptr<const TBitmap> second = RecordOf(2).Picture;
+  const std::shared_ptr<const TPageRecord> third = form.RecordOfPage(Page(3));
+  for (const int page : {1, 1}) {
+    Pages()->setCurrentIndex(page);
+    dialogs.ExpectQuestion(CloseQuestion, TAnswer::No);
+    Click("SpeedButtonClose");
+  }
+  ASSERT_EQ(Pages()->count(), 2);
+  EXPECT_TRUE(first.expired());
+  EXPECT_FALSE(second.expired());
+  EXPECT_EQ(third->MadeFrom->Picture, second.lock());
+  // The steps stay: the command still rebuilds the page from the file.
+  int steps = 0;
+  for (const TPageRecord* page = third.get(); page->Step; page = page->Input.get()) ++steps;
+  EXPECT_EQ(steps, 3);
+  EXPECT_EQ(*third->MadeFrom->MadeFrom->MadeFrom->Picture, source);
+}
+
 TEST_F(PageRecordTest, OpeningAFileGivesTheSourceANewRecordAndKeptPagesKeepTheOld) {
   const QString first = WritePng("first.png", source);
   dialogs.ExpectOpen(first);
