@@ -1,8 +1,11 @@
 #include "imaging/ExplainText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -61,10 +64,22 @@ std::string Indented(const std::string& text) {
   return indented;
 }
 
-bool Shown(std::optional<int> channel, int c) { return !channel || *channel == c; }
+// The channels whose blocks are written, with their names: on a grey neighbourhood (R = G = B
+// in every cell, as on a grey page) the three blocks would be one block three times.
+template <class TChannel>
+std::vector<std::pair<int, std::string>> ShownChannels(const std::array<TChannel, 3>& channels,
+                                                       std::optional<int> channel) {
+  if (channel) return {{*channel, std::string(ChannelNames[*channel])}};
+  if (channels[0].Values == channels[1].Values && channels[1].Values == channels[2].Values)
+    return {{0, "R = G = B"}};
+  return {{0, std::string(ChannelNames[0])},
+          {1, std::string(ChannelNames[1])},
+          {2, std::string(ChannelNames[2])}};
+}
 
 struct TDescribe {
   std::optional<int> Channel;
+  std::string_view InputName;
   std::string Text;
 
   void Line(const std::string& line) { Text += line + '\n'; }
@@ -130,12 +145,11 @@ struct TDescribe {
     else
       Line("  除数 = 权值之和 = " + Number(d.Divisor));
     const std::vector<std::string> weights = GridRows(WeightTexts(p.Matrix), n);
-    for (int c = 0; c < 3; ++c) {
-      if (!Shown(Channel, c)) continue;
+    for (const auto& [c, name] : ShownChannels(p.Channels, Channel)) {
       const TWeightedChannel& channel = p.Channels[c];
       const std::vector<std::string> values = GridRows(Texts(channel.Values), n);
       const std::vector<std::string> products = GridRows(Texts(channel.Products), n);
-      Line(std::string(ChannelNames[c]) + "：邻域 × 模板 = 乘积");
+      Line(name + "：邻域 × 模板 = 乘积");
       for (int r = 0; r < n; ++r) {
         const bool middle = r == n / 2;
         Line("    " + values[r] + (middle ? "  *  " : "     ") + weights[r] +
@@ -160,8 +174,7 @@ struct TDescribe {
     Line(Format("中值 %d×%d：模板选中 %zu 个样本，样本 = (w·v) mod 256，权值为 0 的位置（.）不选",
                 n, n, k));
     const std::vector<std::string> weights = GridRows(WeightTexts(p.Matrix), n);
-    for (int c = 0; c < 3; ++c) {
-      if (!Shown(Channel, c)) continue;
+    for (const auto& [c, name] : ShownChannels(p.Channels, Channel)) {
       const TMedianChannel& channel = p.Channels[c];
       std::vector<std::string> samples;
       for (int cell = 0, taken = 0; cell < n * n; ++cell)
@@ -169,7 +182,7 @@ struct TDescribe {
                                                                : ".");
       const std::vector<std::string> values = GridRows(Texts(channel.Values), n);
       const std::vector<std::string> sampleRows = GridRows(samples, n);
-      Line(std::string(ChannelNames[c]) + "：邻域 v，模板 w → 样本");
+      Line(name + "：邻域 v，模板 w → 样本");
       for (int r = 0; r < n; ++r)
         Line("    " + values[r] + "     " + weights[r] + (r == n / 2 ? " --> " : "     ") +
              sampleRows[r]);
@@ -182,7 +195,10 @@ struct TDescribe {
 
   void operator()(const TBorderPixel& p) {
     const int h = p.Reach;
-    Line(Format("边框带（h = %d）：从源图复制，未经计算", h));
+    // The band copies the page the step read, which is the source only for a first step.
+    const std::string from =
+        InputName.empty() ? std::string("输入页") : "“" + std::string(InputName) + "”";
+    Line(Format("边框带（h = %d）：从%s复制，未经计算", h, from.c_str()));
     if (p.Width <= 2 * h || p.Height <= 2 * h)
       Line("  图片不比模板大，没有计算的像素，整幅复制");
     else
@@ -201,7 +217,18 @@ std::string DescribeGrayLevel(const TGrayLevelSum& level) {
 }
 
 std::string CumulativeText(float cumulative) { return Format("%.9g", double(cumulative)); }
-std::string ScaledText(double scaled) { return Format("%.17g", scaled); }
+std::string ScaledText(double scaled) {
+  // Nine significant digits, cut rather than rounded (a rounded 100.99999994 would read 101,
+  // where the truncation gives 100); "…" when digits were cut.
+  const std::string exact = Format("%.40f", scaled);  // every digit of the double
+  const std::size_t dot = exact.find('.');
+  const std::size_t lead = exact.find_first_not_of("0.");
+  std::size_t end = std::min(exact.size(), std::max(dot + 1, lead + 9 + (lead < dot ? 1 : 0)));
+  const bool cut = exact.find_first_not_of('0', end) != std::string::npos;
+  while (end > dot + 1 && exact[end - 1] == '0') --end;
+  if (end == dot + 1) --end;
+  return exact.substr(0, end) + (cut ? "…" : "");
+}
 
 std::string StepTitle(const TStep& step) {
   struct TTitle {
@@ -219,8 +246,9 @@ std::string StepTitle(const TStep& step) {
   return std::visit(TTitle{}, step);
 }
 
-std::string DescribePixel(const TPixelExplanation& explanation, std::optional<int> channel) {
-  TDescribe describe{channel, {}};
+std::string DescribePixel(const TPixelExplanation& explanation, std::optional<int> channel,
+                          std::string_view inputName) {
+  TDescribe describe{channel, inputName, {}};
   std::visit(describe, explanation.Reason);
   describe.Line(Format("结果 B G R = %d %d %d", explanation.Result[0], explanation.Result[1],
                        explanation.Result[2]));
@@ -229,7 +257,7 @@ std::string DescribePixel(const TPixelExplanation& explanation, std::optional<in
 
 std::string DescribePagePixel(const TBitmap& picture, int x, int y,
                               const std::optional<TPixelExplanation>& explanation,
-                              std::optional<int> channel) {
+                              std::optional<int> channel, std::string_view inputName) {
   const TGrayLevelSum level = GrayLevelSumAt(picture, x, y);
   std::string text = "像素 (" + std::to_string(x) + ", " + std::to_string(y) + ")，本页 " +
                      std::to_string(picture.Width()) + "×" + std::to_string(picture.Height()) +
@@ -238,5 +266,5 @@ std::string DescribePagePixel(const TBitmap& picture, int x, int y,
           std::to_string(level.Red) + "\n";
   text += DescribeGrayLevel(level) + "\n\n";
   if (!explanation) return text + "源图：从文件读入的像素\n";
-  return text + DescribePixel(*explanation, channel);
+  return text + DescribePixel(*explanation, channel, inputName);
 }

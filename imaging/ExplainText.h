@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "imaging/Explain.h"
 
@@ -12,8 +13,9 @@
 // the pixel's values: "  = (10·9798 + 20·19235 + 30·3735) >> 15 = 594730 >> 15 = 18"
 std::string DescribeGrayLevel(const TGrayLevelSum& level);
 
-// A cumulative fraction and its scaled value (Equalize.h) with every digit that tells them
-// apart from their neighbours: "%.9g" and "%.17g".
+// A cumulative fraction (Equalize.h) with the nine digits that tell one float from the next,
+// "%.9g"; its scaled value with nine significant digits, cut, "…" after them when more follow
+// ("212.999994…"), so the truncation to the table entry reads right.
 std::string CumulativeText(float cumulative);
 std::string ScaledText(double scaled);
 
@@ -21,13 +23,17 @@ std::string ScaledText(double scaled);
 std::string StepTitle(const TStep& step);
 
 // How the step computed the pixel. `channel` 0, 1, 2 (blue, green, red) limits a filter's
-// neighbourhoods to that channel; none shows all three.
+// neighbourhoods to that channel; none shows all three, or one "R = G = B" where they are
+// alike. `inputName` names the page the step read (its caption), for a border pixel copied
+// from it; empty, it is "输入页".
 std::string DescribePixel(const TPixelExplanation& explanation,
-                          std::optional<int> channel = std::nullopt);
+                          std::optional<int> channel = std::nullopt,
+                          std::string_view inputName = {});
 
 // What the pixel inspector shows for pixel (x, y) of a page's picture: its place, B G R and
 // GrayLevel, then how the page's step computed it (DescribePixel), or, for the source page
 // (no explanation), that it was read from the file. 0 <= x < width, 0 <= y < height.
 std::string DescribePagePixel(const TBitmap& picture, int x, int y,
                               const std::optional<TPixelExplanation>& explanation,
-                              std::optional<int> channel = std::nullopt);
+                              std::optional<int> channel = std::nullopt,
+                              std::string_view inputName = {});

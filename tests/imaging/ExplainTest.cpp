@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 
+#include "imaging/Equalize.h"
 #include "imaging/Explain.h"
 #include "imaging/ExplainText.h"
 #include "imaging/Histogram.h"
@@ -152,7 +154,7 @@ TEST(ExplainText, WorkedPixels) {
        TFilterStep{TFilterType::Blur, *PresetMatrix(PresetTypeBlur, 3)},
        0,
        2,
-       {"边框带（h = 1）：从源图复制", "x = 1..1，y = 1..1", "结果 B G R = 7 7 7"}},
+       {"边框带（h = 1）：从输入页复制", "x = 1..1，y = 1..1", "结果 B G R = 7 7 7"}},
       {"median weight 2",
        Around({200, 200, 200, 200, 200, 200, 200, 200, 200}),
        TFilterStep{TFilterType::Median, MatrixOf(3, {0, 0, 0, 0, 2, 0, 0, 0, 0})},
@@ -216,6 +218,56 @@ TEST(ExplainText, GrayLevelFormulaFilledIn) {
   EXPECT_EQ(DescribeGrayLevel(GrayLevelSumAt(pixel, 0, 0)),
             "GrayLevel = (R·9798 + G·19235 + B·3735) >> 15\n"
             "  = (10·9798 + 20·19235 + 30·3735) >> 15 = 594730 >> 15 = 18");
+}
+
+// The scaled fraction cut to nine significant digits, never rounded up across the integer its
+// truncation gives.
+TEST(ExplainText, TheScaledFractionHasNineDigitsCutNotRounded) {
+  const struct {
+    double Scaled;
+    const char* Text;
+  } cases[] = {
+      {0.5, "0.5"},
+      {127.5, "127.5"},
+      {ScaledFraction(0.833333313f), "212.999994…"},
+      {100.99999994, "100.999999…"},
+      {1.0000000596046448, "1.00000005…"},
+      {255.5, "255.5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ScaledText(c.Scaled), c.Text) << c.Scaled;
+}
+
+// A filter's grids: one block where the three channels are alike (a grey page), three where
+// they differ, the chosen one alone; a border pixel names the page it was copied from.
+TEST(ExplainText, ChannelBlocksAndTheCopiedPage) {
+  const TStep blur = TFilterStep{TFilterType::Blur, *PresetMatrix(PresetTypeBlur, 3)};
+  const TStep median = TFilterStep{TFilterType::Median, *PresetMatrix(PresetTypeBlur, 3)};
+  const auto grey = Around({1, 2, 3, 4, 5, 6, 7, 8, 9});
+  const auto colour = std::make_shared<const TBitmap>(RandomBitmap(3, 3, 4));
+  const struct {
+    const char* Name;
+    std::shared_ptr<const TBitmap> Input;
+    const TStep& Step;
+    std::optional<int> Channel;
+    std::vector<std::string> Blocks;
+  } cases[] = {
+      {"grey", grey, blur, std::nullopt, {"R = G = B"}},
+      {"grey median", grey, median, std::nullopt, {"R = G = B"}},
+      {"colour", colour, blur, std::nullopt, {"蓝", "绿", "红"}},
+      {"colour median", colour, median, std::nullopt, {"蓝", "绿", "红"}},
+      {"grey, green chosen", grey, blur, 1, {"绿"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string text = DescribePixel(TStepExplainer(c.Input, c.Step).At(1, 1), c.Channel);
+    std::vector<std::string> blocks;
+    for (const std::string name : {"R = G = B", "蓝", "绿", "红"})
+      if (Says(text, "\n" + name + "：")) blocks.push_back(name);
+    EXPECT_EQ(blocks, c.Blocks) << text;
+  }
+  const std::string border =
+      DescribePixel(TStepExplainer(grey, blur).At(0, 0), std::nullopt, "源图->直方图均衡处理");
+  EXPECT_TRUE(Says(border, "边框带（h = 1）：从“源图->直方图均衡处理”复制")) << border;
 }
 
 TEST(ExplainText, OneChannelShowsOnlyThatChannel) {

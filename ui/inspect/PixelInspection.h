@@ -12,9 +12,10 @@
 
 class TPixelInspection {
 public:
-  // 0 <= x < width, 0 <= y < height of the page's picture. `channel` as in DescribePixel.
+  // 0 <= x < width, 0 <= y < height of the page's picture. `channel` and `inputName` as in
+  // DescribePixel.
   std::string Text(const std::shared_ptr<const TPageRecord>& page, int x, int y,
-                   std::optional<int> channel);
+                   std::optional<int> channel, const std::string& inputName);
 
 private:
   std::weak_ptr<const TPageRecord> FPage;  // the page FExplainer explains

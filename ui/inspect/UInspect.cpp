@@ -13,7 +13,7 @@
 #include "platform/services/Clipboard.h"
 #include "platform/services/Guard.h"
 
-TInspectorWindow::TInspectorWindow(QWidget* owner)
+TInspectorWindow::TInspectorWindow(QWidget* owner, TCaptionOf captionOf)
     : QWidget(owner, Qt::Tool),
       FPlace(new QLabel(this)),
       FBack(new QPushButton(QStringLiteral("上一步"), this)),
@@ -21,7 +21,8 @@ TInspectorWindow::TInspectorWindow(QWidget* owner)
       FFollow(new QPushButton(QStringLiteral("跟随鼠标"), this)),
       FCopy(new QPushButton(QStringLiteral("复制"), this)),
       FChannel(new QComboBox(this)),
-      FText(new QPlainTextEdit(this)) {
+      FText(new QPlainTextEdit(this)),
+      FCaptionOf(std::move(captionOf)) {
   setObjectName(QStringLiteral("InspectorWindow"));
   setWindowTitle(QStringLiteral("像素检查器"));
   FBack->setObjectName(QStringLiteral("InspectorBack"));
@@ -195,8 +196,9 @@ void TInspectorWindow::Refresh() {
   FPlace->setText(place);
   const int channel = FChannel->currentIndex();
   FText->setAccessibleName(QStringLiteral("像素 (%1, %2)").arg(FPixel.x()).arg(FPixel.y()));
-  FText->setPlainText(QString::fromStdString(
-      FInspection.Text(page, FPixel.x(), FPixel.y(),
-                       channel == 0 ? std::nullopt : std::optional<int>(channel - 1))));
+  const QString input = shown.Input ? FCaptionOf(*shown.Input) : QString();
+  FText->setPlainText(QString::fromStdString(FInspection.Text(
+      page, FPixel.x(), FPixel.y(), channel == 0 ? std::nullopt : std::optional<int>(channel - 1),
+      input.toStdString())));
   emit PixelShown(page, FPixel);
 }

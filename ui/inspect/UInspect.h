@@ -3,6 +3,7 @@
 // one step at a time, the same pixel in the page each step read, down to the source.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,7 +22,11 @@ class QPushButton;
 class TInspectorWindow : public QWidget {
   Q_OBJECT
 public:
-  explicit TInspectorWindow(QWidget* owner);
+  // The caption of a page open in the window, empty for one that is not.
+  using TCaptionOf = std::function<QString(const TPageRecord& page)>;
+
+  // `captionOf` names the page a step read, from which a border pixel is copied.
+  TInspectorWindow(QWidget* owner, TCaptionOf captionOf);
 
   // The mouse is over `pixel` of a page: shown unless a pixel is pinned.
   void Follow(std::shared_ptr<const TPageRecord> page, const QString& caption, QPoint pixel);
@@ -72,6 +77,7 @@ private:
   QComboBox* FChannel;
   QPlainTextEdit* FText;
 
+  TCaptionOf FCaptionOf;
   TPixelInspection FInspection;
   // The page followed or pinned, then each page walked back to; never empty once shown. Not
   // kept: closing a page frees its picture even while this window names it.

@@ -148,7 +148,11 @@ void TExplainController::AddScaleMenu(QMenu& menu) {
 
 TInspectorWindow* TExplainController::ShowInspector() {
   if (!FInspector) {
-    FInspector = new TInspectorWindow(&FForm);
+    FInspector = new TInspectorWindow(&FForm, [this](const TPageRecord& record) {
+      for (TTabSheet* page : FForm.PagesInTabOrder())
+        if (FForm.RecordOfPage(page).get() == &record) return FForm.CaptionOfPage(page);
+      return QString();
+    });
     KeepToolWindow(FInspector, &FForm, FPages);
     connect(FInspector, &TInspectorWindow::PixelShown, this, &TExplainController::MarkInspected);
   }

@@ -249,6 +249,31 @@ TEST_F(ExplainWindowsTest, AfterAPinClickTheArrowKeysNudgeThePixelElseTheyScroll
   }
 }
 
+// A border pixel is copied from the page the filter read, named by its caption while it is
+// open; a grey page's grids are one block.
+TEST_F(ExplainWindowsTest, ABorderPixelNamesThePageItIsCopiedFrom) {
+  SetSource(source);
+  Click("SpeedButtonGray");
+  Filter("模糊", *PresetMatrix(PresetTypeBlur, 3));
+  TInspectorWindow* inspector = Inspector();
+  QTest::mouseClick(Canvas(2), Qt::LeftButton, {}, QPoint(0, 3));
+  EXPECT_TRUE(
+      inspector->Text().contains(QStringLiteral("边框带（h = 1）：从“%1”复制").arg(Source + Gray)))
+      << inspector->Text().toStdString();
+  QTest::mouseClick(Canvas(2), Qt::LeftButton, {}, QPoint(4, 3));
+  EXPECT_TRUE(inspector->Text().contains(QStringLiteral("\nR = G = B：邻域 × 模板 = 乘积")))
+      << inspector->Text().toStdString();
+  EXPECT_FALSE(inspector->Text().contains(QStringLiteral("蓝：")));
+
+  // Its input closed, the page is the input page.
+  Pages()->setCurrentIndex(1);
+  dialogs.ExpectQuestion(CloseQuestion, TAnswer::No);
+  Click("SpeedButtonClose");
+  QTest::mouseClick(Canvas(1), Qt::LeftButton, {}, QPoint(0, 3));
+  EXPECT_TRUE(inspector->Text().contains(QStringLiteral("边框带（h = 1）：从输入页复制")))
+      << inspector->Text().toStdString();
+}
+
 // The grid rows of a computation: lines four spaces in that go on with a number or a space.
 QStringList GridRows(const QString& text) {
   QStringList rows;
