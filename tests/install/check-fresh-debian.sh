@@ -15,7 +15,9 @@ debs=("$1"/dipdesk-cli_*.deb)
 deb=${debs[-1]}
 root=$(mktemp -d)
 chmod 755 "$root"  # apt's downloads run as _apt
-trap 'rm -rf "$root"' EXIT
+# Whatever is mounted in the new system is mounted in a mount namespace of its own, gone when
+# its command ends; --one-file-system keeps the removal off anything mounted all the same.
+trap 'rm -rf --one-file-system "$root"' EXIT
 # A command in the new system, with a /proc of its own as a node has, gone when it ends.
 in_root() { unshare --mount --pid --fork --mount-proc="$root/proc" chroot "$root" "$@"; }
 
@@ -26,7 +28,7 @@ mirror=$(printf '%s\n' "${sources[@]}" | awk '$2 == "bookworm" {print $1; exit}'
 [ -n "$mirror" ] || { echo "no apt source of bookworm main on this machine"; exit 1; }
 
 start=$SECONDS
-debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 ||
+unshare --mount debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 ||
   { tail -n 20 "$root.log"; rm -f "$root.log"; exit 1; }
 rm -f "$root.log"
 printf 'deb %s main\n' "${sources[@]}" >"$root/etc/apt/sources.list"
