@@ -1,5 +1,7 @@
 #include "platform/services/TestProbe.h"
 
+#include "platform/services/AccessCensus.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -59,6 +61,25 @@ QByteArray Snapshot() {
   return QJsonDocument(state).toJson(QJsonDocument::Compact) + '\n';
 }
 
+// For each visible window, its controls as a screen reader finds them, and the problems.
+QByteArray Census() {
+  QJsonArray windows;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->isVisible()) continue;
+    const std::vector<TAccessibleControl> controls = AccessibleControls(window);
+    QJsonArray listed;
+    for (const TAccessibleControl& control : controls)
+      listed.append(QJsonObject{{"name", control.Name},
+                                {"role", control.Role},
+                                {"expandable", control.Expandable},
+                                {"expanded", control.Expanded}});
+    windows.append(QJsonObject{{"window", NameOf(window)},
+                               {"controls", listed},
+                               {"problems", QJsonArray::fromStringList(AccessProblems(controls))}});
+  }
+  return QJsonDocument(QJsonObject{{"windows", windows}}).toJson(QJsonDocument::Compact) + '\n';
+}
+
 }  // namespace
 
 void InstallTestProbeWhenAsked() {
@@ -71,7 +92,7 @@ void InstallTestProbeWhenAsked() {
       input->setEnabled(false);  // the driver has gone
       return;
     }
-    const QByteArray state = Snapshot();
+    const QByteArray state = line[0] == 'a' ? Census() : Snapshot();
     fwrite(state.constData(), 1, static_cast<size_t>(state.size()), stdout);
     fflush(stdout);
   });

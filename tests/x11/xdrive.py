@@ -32,6 +32,7 @@ import json
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -80,9 +81,11 @@ class State:
 class Desk:
     """A display with dipdesk on it, and a person's hands."""
 
-    def __init__(self, dipdesk, wm, folder):
+    def __init__(self, dipdesk, wm, folder, screen="1280x800", arguments=()):
         self.wm = wm
         self.folder = folder
+        self.screen = tuple(int(side) for side in screen.split("x"))
+        self.arguments = list(arguments)
         self.processes = []
         try:
             self._start(os.path.abspath(dipdesk))
@@ -102,14 +105,15 @@ class Desk:
             self.env.pop(name, None)
         if self.wm:
             self._start_wm()
-        self.program = subprocess.Popen([dipdesk], cwd=self.folder, env=self.env,
+        self.program = subprocess.Popen([dipdesk, *self.arguments], cwd=self.folder, env=self.env,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.processes.append(self.program)
 
     def _start_xvfb(self):
         read_end, write_end = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                 "1280x800x24", "-nolisten", "tcp"], pass_fds=[write_end],
+                                 "%dx%dx24" % self.screen, "-nolisten", "tcp"],
+                                pass_fds=[write_end],
                                 stderr=subprocess.DEVNULL)
         self.processes.append(xvfb)
         os.close(write_end)
@@ -148,6 +152,30 @@ class Desk:
         self.program.stdin.write(b"?\n")
         self.program.stdin.flush()
         return State(json.loads(self.program.stdout.readline()))
+
+    def census(self):
+        """What a screen reader finds: for each visible window its controls and problems."""
+        if self.program.poll() is not None:
+            raise AssertionError(f"dipdesk ended with exit code {self.program.returncode}")
+        self.program.stdin.write(b"a\n")
+        self.program.stdin.flush()
+        return json.loads(self.program.stdout.readline())["windows"]
+
+    def screenshot(self):
+        """The screen's pixels: a function (x, y) -> (red, green, blue)."""
+        dump = subprocess.run(["xwd", "-root", "-silent"], env=self.env, capture_output=True,
+                              check=True).stdout
+        header = struct.unpack(">25I", dump[:100])
+        header_size, stride, colours = header[0], header[12], header[19]
+        size = header[11] // 8  # bytes a pixel: 3 or 4, red, green, blue in the low 24 bits
+        start = header_size + 12 * colours
+        order = "little" if header[7] == 0 else "big"
+
+        def pixel(x, y):
+            at = start + y * stride + size * x
+            value = int.from_bytes(dump[at:at + size], order)
+            return (value >> 16) & 255, (value >> 8) & 255, value & 255
+        return pixel
 
     def wait(self, effect, what, timeout=TIMEOUT):
         """Waits until effect(state) holds; fails naming `what` after `timeout` seconds."""
@@ -193,13 +221,16 @@ class Desk:
         self.xdotool("type", "--delay", str(TYPE_DELAY_MS), text)
 
 
-def run_test(steps):
-    """The main of a test script: --dipdesk PATH [--wm openbox]; skips without Xvfb."""
+def run_test(steps, screen="1280x800", files=None, arguments=()):
+    """The main of a test script: --dipdesk PATH [--wm openbox]; skips without Xvfb. The display
+    is `screen` large; `files` (name: bytes) are written to the working folder first and
+    `arguments` given to dipdesk."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--dipdesk", required=True)
     parser.add_argument("--wm", choices=["openbox"])
+    program_arguments = arguments
     arguments = parser.parse_args()
-    needed = ["Xvfb", "xdotool", "xprop"] + ([arguments.wm] if arguments.wm else [])
+    needed = ["Xvfb", "xdotool", "xprop", "xwd"] + ([arguments.wm] if arguments.wm else [])
     missing = [tool for tool in needed if shutil.which(tool) is None]
     if missing:
         print(f"skipped: {', '.join(missing)} not installed (scripts/install-deps installs them)")
@@ -207,7 +238,10 @@ def run_test(steps):
     # A test runner's timeout ends the test with SIGTERM: its display and program go with it.
     signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(f"stopped by signal {number}"))
     with tempfile.TemporaryDirectory(prefix="dipdesk-x11-") as folder:
-        desk = Desk(arguments.dipdesk, arguments.wm, folder)
+        for name, data in (files or {}).items():
+            with open(os.path.join(folder, name), "wb") as file:
+                file.write(data)
+        desk = Desk(arguments.dipdesk, arguments.wm, folder, screen, program_arguments)
         try:
             steps(desk)
         finally:

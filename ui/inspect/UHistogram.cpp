@@ -31,6 +31,7 @@ THistogramWindow::THistogramWindow(QWidget* owner)
   setObjectName(QStringLiteral("HistogramWindow"));
   setWindowTitle(QStringLiteral("直方图"));
   FLog->setObjectName(QStringLiteral("HistogramLog"));
+  FChart->setObjectName(QStringLiteral("HistogramChart"));
   FChart->setAccessibleName(QStringLiteral("灰度直方图"));
   // Wrapped, so that the window narrows to the room beside the main window.
   for (QLabel* label : {FSummaryLabel, FLegend, FCursor}) {

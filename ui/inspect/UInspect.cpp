@@ -117,10 +117,6 @@ void TInspectorWindow::FocusText() {
 }
 
 void TInspectorWindow::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F6 && event->modifiers() == Qt::NoModifier) {
-    parentWidget()->activateWindow();
-    return;
-  }
   if (event->matches(QKeySequence::SelectAll)) {
     FText->selectAll();
     return;

@@ -44,8 +44,7 @@ public:
   // The place line and the whole computation, as "复制" puts it on the clipboard.
   QString CopiedText() const;
 
-  // The keyboard into the text, which a screen reader then reads; F6 there goes back to the
-  // main window.
+  // The keyboard into the text, which a screen reader then reads.
   void FocusText();
 
   // One step back: the same pixel in the page the shown page's step read.

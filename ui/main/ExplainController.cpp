@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -80,8 +81,13 @@ void TExplainController::ConnectShortcuts() {
           [this] { Guarded([this] { ShowInspector(); }); });
   connect(new QShortcut(Qt::Key_H, &FForm), &QShortcut::activated, this,
           [this] { Guarded([this] { ShowHistogramWindow(); }); });
+  // F6 into the inspector's text and back. The window's keys also work in its tool windows.
   connect(new QShortcut(Qt::Key_F6, &FForm), &QShortcut::activated, this, [this] {
-    if (FInspector && FInspector->isVisible()) FInspector->FocusText();
+    if (!FInspector || !FInspector->isVisible()) return;
+    if (QApplication::activeWindow() == FInspector)
+      FForm.activateWindow();
+    else
+      FInspector->FocusText();
   });
   connect(new QShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_C, &FForm), &QShortcut::activated, this,
           [this] { Guarded([this] { CopyPageCommand(FForm.ActivePage()); }); });

@@ -103,9 +103,9 @@ void TForm1::FitInto(QSize room) {
   const QSize fits = room - frame;
   if (width() <= fits.width() && height() <= fits.height()) return;
   resize(size().boundedTo(fits));
-  const int half = (width() - ui->Splitter->width()) / 2;
-  if (ui->PanelOperation->width() > half)
-    ui->PanelOperation->resize(half, ui->PanelOperation->height());
+  const int panel = width() / 2 - ui->Splitter->width();  // the rest, at least half, the picture's
+  if (ui->PanelOperation->width() > panel)
+    ui->PanelOperation->resize(panel, ui->PanelOperation->height());
   Realign(this);
 }
 

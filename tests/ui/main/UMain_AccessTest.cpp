@@ -300,8 +300,9 @@ TEST_F(AccessTest, FSixGoesIntoTheInspectorsTextAndBack) {
   QTest::keyClick(&form, Qt::Key_F6);
   QWidget* text = inspector->findChild<QPlainTextEdit*>();
   QTRY_COMPARE(QApplication::focusWidget(), text);
+  QTRY_COMPARE(QApplication::activeWindow(), inspector);
   QTest::keyClick(text, Qt::Key_F6);
-  QTRY_VERIFY(form.isActiveWindow());
+  QTRY_COMPARE(QApplication::activeWindow(), &form);
 }
 
 }  // namespace
