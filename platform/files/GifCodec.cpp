@@ -46,8 +46,6 @@ TLoadedPicture DecodeGif(const TInputFile& file) {
     throw EPictureError(TFileAction::Open, file.Path(), TFileFault::Damaged);
   };
   if (!gif) fail();
-  const int width = gif->SWidth, height = gif->SHeight;
-  CheckDecodeBytes(file.Path(), width, height, 4 * double(width) * double(height));
   int transparent = -1;
   for (;;) {
     GifRecordType record;
@@ -69,6 +67,11 @@ TLoadedPicture DecodeGif(const TInputFile& file) {
     break;
   }
   const GifImageDesc& frame = gif->Image;
+  // A screen of no width or height takes the first frame's, where it lies, as Qt's reader does.
+  const int width = gif->SWidth > 0 ? gif->SWidth : frame.Left + frame.Width;
+  const int height = gif->SHeight > 0 ? gif->SHeight : frame.Top + frame.Height;
+  if (width <= 0 || height <= 0) fail();
+  CheckDecodeBytes(file.Path(), width, height, 4 * double(width) * double(height));
   const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
   const auto colour = [&](int index, std::uint8_t* to) {
     if (!map || index >= map->ColorCount) {
@@ -83,8 +86,8 @@ TLoadedPicture DecodeGif(const TInputFile& file) {
   TLoadedPicture loaded;
   loaded.Info.Alpha = transparent >= 0;
   TBitmap bitmap(width, height);
-  // The screen's background colour from the global table; Qt shows black under a frame with a
-  // table of its own.
+  // The screen's background colour from the global table. Around a frame with a table of its
+  // own Qt's reader leaves its memory as it was, which is black in fresh memory: black here.
   std::uint8_t background[3] = {0, 0, 0};
   if (gif->SColorMap && !frame.ColorMap) colour(gif->SBackGroundColor, background);
   for (int y = 0; y < height; ++y)

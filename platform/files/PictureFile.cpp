@@ -84,7 +84,11 @@ TLoadedPicture Load(TInputFile& file, TOtherFormatReader other) {
     // out.
     if (const std::optional<TDecodeCost> cost = HeaderDecodeCost(file, head))
       CheckDecodeBytes(file.Path(), cost->Width, cost->Height, cost->Bytes);
-    if (const TDecoder decoder = DecoderOf(head)) return decoder(file);
+    if (const TDecoder decoder = DecoderOf(head)) {
+      TLoadedPicture loaded = decoder(file);
+      if (loaded.Bitmap.Empty()) FailOpen(file.Path(), TFileFault::Damaged);
+      return loaded;
+    }
     if (!other) FailOpen(file.Path(), TFileFault::NotAPicture);
     return {other(file), {}};
   } catch (const std::bad_alloc&) {
@@ -97,7 +101,9 @@ TLoadedPicture Load(TInputFile& file, TOtherFormatReader other) {
 void CheckDecodeBytes(const std::string& path, std::int64_t width, std::int64_t height,
                       double bytes) {
   if (bytes <= DecodeLimitBytes) return;
-  FailOpen(path, TFileFault::TooLarge, {width, height, std::int64_t(bytes / 1024)});
+  // In KiB, kept within 64 bits for the claims of 40-bit sizes.
+  FailOpen(path, TFileFault::TooLarge,
+           {width, height, std::int64_t(std::min(bytes / 1024, 0x1p62))});
 }
 
 TLoadedPicture ReadPicture(const std::string& path, TOtherFormatReader other) {

@@ -65,6 +65,13 @@ TEST(DecodeBounds, RefusesBombsFromTheirHeaders) {
       {"lossless.webp", LosslessWebpBytes(12000, 12000),
        "the picture is 12000 x 12000 pixels, 1.1 " + tooLarge},
       {"grey.pgm", PgmBytes(60000, 60000), "the picture is 60000 x 60000 pixels, 13.4 " + tooLarge},
+      // Found by fuzzing: sizes of 40 bits made a size in KiB beyond 64 bits.
+      {"claims.pgm",
+       [] {
+         const std::string text = "P6\n1099511627775 1099511627775 65535\n";
+         return TBytes(text.begin(), text.end());
+       }(),
+       "the picture is 1099511627775 x 1099511627775 pixels, 4398046511104.0 " + tooLarge},
       {"tile.tif", TiledTiffBytes(256, 65536), "the picture is 256 x 256 pixels, 4.0 " + tooLarge},
       {"small-tile.tif", TiledTiffBytes(256, 256), "the picture data is damaged or truncated"},
       {"rle.tga", RleTgaBytes(65535, 65535),

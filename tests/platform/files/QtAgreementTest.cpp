@@ -175,7 +175,8 @@ TEST(QtAgreement, PnmOfEveryKindAndLargestValue) {
 }
 
 // Frames smaller than the screen and placed in it, interlaced rows, a transparent index, a
-// local colour table.
+// local colour table (over the whole screen: around a frame with a table of its own Qt leaves
+// the memory as it found it).
 TEST(QtAgreement, GifFirstFrameOnItsScreen) {
   QTemporaryDir dir;
   const struct {
@@ -183,9 +184,12 @@ TEST(QtAgreement, GifFirstFrameOnItsScreen) {
     bool Interlaced, Local;
     int Transparent, Background;
   } cases[] = {
-      {8, 6, 0, 0, 8, 6, false, false, -1, 0}, {20, 15, 3, 2, 9, 7, false, false, -1, 5},
-      {20, 15, 3, 2, 9, 7, true, false, 4, 4}, {17, 9, 0, 0, 17, 9, true, true, 2, 1},
-      {10, 10, 2, 2, 5, 5, false, true, 3, 3},
+      {8, 6, 0, 0, 8, 6, false, false, -1, 0},
+      {20, 15, 3, 2, 9, 7, false, false, -1, 5},
+      {20, 15, 3, 2, 9, 7, true, false, 4, 4},
+      {17, 9, 0, 0, 17, 9, true, true, 2, 1},
+      // A screen of no height takes the frame's (found by fuzzing).
+      {12, 0, 0, 0, 5, 4, false, false, -1, 0},
   };
   int n = 0;
   for (const auto& c : cases) {
