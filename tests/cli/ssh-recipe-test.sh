@@ -32,7 +32,7 @@ cp user_key.pub authorized_keys
 port_is_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 started=
 for attempt in 1 2 3 4 5; do
-  port=$((20000 + RANDOM % 40000))
+  port=$((20000 + RANDOM % 12000))  # below the kernel's ephemeral ports
   port_is_free "$port" || continue
   cat >sshd_config <<EOF
 Port $port
