@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <random>
 #include <tiffio.h>
 
@@ -153,6 +154,40 @@ TEST(QtAgreement, JpegInEveryExifOrientation) {
       WriteFileBytes(path, TBytes(file.begin(), file.end()));
       ExpectAgreement(path);
     }
+}
+
+// Adobe's CMYK JPEGs, stored inverted, and one in YCCK.
+TEST(QtAgreement, CmykJpeg) {
+  QTemporaryDir dir;
+  std::mt19937 random(4);
+  for (const J_COLOR_SPACE stored : {JCS_CMYK, JCS_YCCK}) {
+    const std::string path =
+        dir.filePath(QStringLiteral("cmyk%1.jpg").arg(int(stored))).toStdString();
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = 23;
+    info.image_height = 17;
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, stored);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(4 * 23);
+    while (info.next_scanline < info.image_height) {
+      for (JSAMPLE& sample : row) sample = JSAMPLE(random());
+      JSAMPROW rows = row.data();
+      jpeg_write_scanlines(&info, &rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(file);
+    ExpectAgreement(path);
+  }
 }
 
 TEST(QtAgreement, PnmOfEveryKindAndLargestValue) {
