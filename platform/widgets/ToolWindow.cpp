@@ -8,11 +8,13 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
 
 constexpr double SmallestText = 6, LargestText = 36;
+constexpr int FrameSettleMs = 300;
 
 QString SettingsKey(const QWidget* tool, const char* name) {
   return QStringLiteral("ToolWindows/%1/%2").arg(tool->objectName(), QLatin1String(name));
@@ -60,6 +62,16 @@ protected:
     if (event->type() == QEvent::Show && !FPlaced) {
       Place();
       FPlaced = true;
+      // The frame is guessed from the owner's (none on a full-screen owner) until the window
+      // manager has put its own around the window: then the whole frame is brought on screen.
+      QTimer::singleShot(FrameSettleMs, this, [this] {
+        const QRect screen = FTool->screen()->availableGeometry();
+        const QRect frame = FTool->frameGeometry();
+        if (!screen.contains(frame)) {
+          FPlacedAt = FTool->pos() + InsideScreen(frame, screen).topLeft() - frame.topLeft();
+          FTool->move(FPlacedAt);
+        }
+      });
     } else if (event->type() == QEvent::Move && FPlaced && FTool->isVisible() &&
                FTool->pos() != FPlacedAt) {
       QSettings().setValue(SettingsKey(FTool, "position"), FTool->pos());

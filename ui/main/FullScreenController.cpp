@@ -107,8 +107,8 @@ void TFullScreenController::ShowPage(TTabSheet* page) {
                            FPanelPage->height() - 1 - place.bottom());
   panel->setParent(FStage);
   panel->show();
-  PlacePanel();
   FCaption->setText(FForm.CaptionOfPage(page));
+  PlacePanel();
   FCaption->raise();
   ShowCaption();
   FForm.ImageOfPage(page)->setFocus();
@@ -128,7 +128,10 @@ void TFullScreenController::PutPanelBack() {
 
 void TFullScreenController::PlacePanel() {
   if (FPanel && FPanel->geometry() != FStage->rect()) FPanel->setGeometry(FStage->rect());
-  FCaption->setGeometry(0, 0, FStage->width(), FCaption->sizeHint().height());
+  // Centred, clear of the view's own corner note.
+  const QSize caption = FCaption->sizeHint() + QSize(24, 0);
+  FCaption->setGeometry((FStage->width() - caption.width()) / 2, 0, caption.width(),
+                        caption.height());
 }
 
 void TFullScreenController::ShowCaption() {
