@@ -24,7 +24,10 @@ X11.<what>.openbox). Every wait fails
 after a few seconds with what was awaited and what was on screen; a step's effect is checked
 right after the step, so a lost click or key shows as the step that did nothing. The test is
 run with and without a window manager; `x.wm` says which. Files: `x.folder` is the program's
-working folder (empty at the start), where the dialogs open.
+working folder (empty at the start, unless run_test's `files` fill it), where the dialogs open.
+run_test also takes the display's size (`screen="1024x768"`) and dipdesk's arguments;
+`x.screenshot()` reads the screen's pixels and `x.census()` what a screen reader finds in each
+window.
 """
 
 import argparse
