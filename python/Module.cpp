@@ -209,13 +209,10 @@ py::list Grid(const std::vector<T>& cells, int n) {
 }
 
 py::list MatrixRows(const TMatrix<int>& matrix) {
-  py::list rows;
-  for (int r = 0; r < matrix.Size(); ++r) {
-    py::list row;
-    for (int c = 0; c < matrix.Size(); ++c) row.append(matrix.At(r, c));
-    rows.append(row);
-  }
-  return rows;
+  const int n = matrix.Size();
+  std::vector<int> cells;
+  for (int cell = 0; cell < n * n; ++cell) cells.push_back(matrix.At(cell / n, cell % n));
+  return Grid(cells, n);
 }
 
 py::dict LevelDict(const TGrayLevelSum& level) {

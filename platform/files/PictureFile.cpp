@@ -278,7 +278,7 @@ TPictureInfo KeptFor(const TPictureInfo& kept, bool grey) {
 std::string SaveTarget(const std::string& path) {
   std::string target = path;
   for (int links = 0;; ++links) {
-    struct stat info {};
+    struct stat info = {};
     if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
     if (links == 40) FailSave(path, TFileFault::System, {ELOOP});  // the kernel's own limit
     std::string to(PATH_MAX, '\0');                                // a link's text is shorter

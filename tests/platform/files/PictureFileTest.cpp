@@ -374,7 +374,7 @@ TEST(PictureFile, ASaveOntoASymbolicLinkWritesTheFileItPointsTo) {
       EXPECT_EQ(error, "Cannot save " + Quoted(out) + ": " + c.Error);
     }
     EXPECT_EQ(FolderEntries(dir.path()), expected);  // every link as it was, nothing else new
-    struct stat real {};
+    struct stat real = {};
     ASSERT_EQ(stat(PathIn(dir, "real.bmp").c_str(), &real), 0);
     EXPECT_EQ(real.st_mode & 07777, 0640u);  // a file written keeps its permissions
   }
