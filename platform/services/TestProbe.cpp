@@ -33,14 +33,20 @@ QJsonObject Describe(const QWidget* widget) {
                     {"h", area.height()},
                     {"enabled", widget->isEnabled()}};
   if (widget->isWindow()) entry["title"] = widget->windowTitle();
-  if (const QVariant text = widget->property("text"); text.canConvert<QString>())
-    entry["text"] = text.toString();
+  for (const char* property : {"text", "plainText"})  // labels, buttons, edits; text boxes
+    if (const QVariant text = widget->property(property); text.canConvert<QString>())
+      entry["text"] = text.toString();
   if (const auto* tabs = qobject_cast<const QTabWidget*>(widget))
     entry["current"] = tabs->tabText(tabs->currentIndex());
   return entry;
 }
 
-// Every visible window, and in each the visible widgets that have a name.
+// Our own widgets are T-classes (TImageView, TPanel...): named by their class when unnamed.
+bool Described(const QWidget* widget) {
+  return !widget->objectName().isEmpty() || widget->metaObject()->className()[0] == 'T';
+}
+
+// Every visible window, and in each the visible widgets that have a name or are ours.
 QByteArray Snapshot() {
   QJsonArray windows;
   QJsonArray widgets;
@@ -50,7 +56,7 @@ QByteArray Snapshot() {
     entry["popup"] = window->windowType() == Qt::Popup;
     windows.append(entry);
     for (const QWidget* child : window->findChildren<QWidget*>())
-      if (!child->objectName().isEmpty() && child->isVisible()) widgets.append(Describe(child));
+      if (Described(child) && child->isVisible()) widgets.append(Describe(child));
   }
   const QJsonObject state{{"windows", windows},
                           {"widgets", widgets},

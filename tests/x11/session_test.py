@@ -29,6 +29,12 @@ def no_dialog(s):
     return s.modal == "" and s.popup == "" and not any(w["popup"] for w in s.data["windows"])
 
 
+def pixel_of(inspected):
+    """The pixel the inspector's text is about: its first line, "像素 (x, y)，本页 ..."."""
+    x, y = inspected[inspected.index("(") + 1:inspected.index(")")].split(", ")
+    return int(x), int(y)
+
+
 def type_file_name(x, name, *keys):
     """Types into the file dialog's name box until its completion list shows, then `keys`."""
     x.wait_focus("fileNameEdit")
@@ -83,6 +89,16 @@ def steps(x):
     x.wait(lambda s: s.focus not in ("", focus), "Tab moves the focus after Escape")
     x.key("ctrl+1")
     x.wait(section_open("PanelFile"), "Ctrl+1 opens 文件")
+
+    # The inspector: a click pins the pixel under the mouse, the arrow keys then nudge it.
+    x.key("i")
+    x.wait(lambda s: s.visible("InspectorWindow"), "I opens the inspector")
+    x.click("TImageView")
+    pinned = x.wait(lambda s: s.widget("InspectorFollow")["enabled"], "the click pins a pixel")
+    column, row = pixel_of(pinned.text("InspectorText"))
+    x.key("Right")
+    x.wait(lambda s: pixel_of(s.text("InspectorText")) == (column + 1, row),
+           "Right nudges the pinned pixel")
 
     # The grey page is saved: quitting asks nothing.
     x.key("ctrl+q")

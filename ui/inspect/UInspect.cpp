@@ -29,6 +29,7 @@ TInspectorWindow::TInspectorWindow(QWidget* owner, TCaptionOf captionOf)
   FForward->setObjectName(QStringLiteral("InspectorForward"));
   FFollow->setObjectName(QStringLiteral("InspectorFollow"));
   FCopy->setObjectName(QStringLiteral("InspectorCopy"));
+  FText->setObjectName(QStringLiteral("InspectorText"));
   FPlace->setTextFormat(Qt::PlainText);
   FChannel->addItems({QStringLiteral("全部通道"), QStringLiteral("蓝"), QStringLiteral("绿"),
                       QStringLiteral("红")});
