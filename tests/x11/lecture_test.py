@@ -126,7 +126,7 @@ def wide_screen(x):
 
     # F6 into the inspector's text, and back.
     x.key("F6")
-    x.wait(lambda s: s.focus == "QPlainTextEdit" and s.active == "InspectorWindow",
+    x.wait(lambda s: s.focus == "InspectorText" and s.active == "InspectorWindow",
            "F6 puts the keyboard into the inspector's text")
     x.key("F6")
     x.wait(lambda s: s.active == "Form1", "F6 there goes back to the main window")

@@ -58,8 +58,8 @@ class State:
         self.popup = data["popup"]
 
     def widgets(self, name):
-        return [w for w in self.data["widgets"] + self.data["windows"] if w["name"] == name
-                or w["class"] == name]
+        """Those of that object name; one without a name goes by its class ("TImageView")."""
+        return [w for w in self.data["widgets"] + self.data["windows"] if w["name"] == name]
 
     def widget(self, name):
         found = self.widgets(name)
@@ -127,15 +127,18 @@ class Desk:
         return ":" + number
 
     def _start_wm(self):
-        self.processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                               stdout=subprocess.DEVNULL,
-                                               stderr=subprocess.DEVNULL))
-        deadline = time.monotonic() + TIMEOUT
+        log = tempfile.TemporaryFile()
+        wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                              stdout=subprocess.DEVNULL, stderr=log)
+        self.processes.append(wm)
+        deadline = time.monotonic() + 3 * TIMEOUT  # a start, not a person's step: a loaded CI
         while b"_NET_SUPPORTING_WM_CHECK(WINDOW)" not in subprocess.run(
                 ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
                 capture_output=True).stdout:
-            if time.monotonic() > deadline:
-                raise RuntimeError("openbox did not start")
+            if wm.poll() is not None or time.monotonic() > deadline:
+                log.seek(0)
+                raise RuntimeError(f"openbox did not start (exit code {wm.poll()}): "
+                                   + log.read().decode(errors="replace"))
             time.sleep(0.05)
 
     def close(self):
