@@ -46,12 +46,9 @@ inline void JpegSegment(TBytes& jpeg, std::uint8_t marker, const TBytes& body) {
   jpeg.insert(jpeg.end(), body.begin(), body.end());
 }
 
-// A JPEG of `components` components, each sampled 1 x 1, whose Huffman tables hold one 1-bit
-// code each (DC difference 0, end of block): every block costs one bit a scan. A DC scan with
-// `dcBytes` bytes of such codes, then `acScans` AC scans of the first component (progressive)
-// with no data at all.
-inline TBytes JpegBytes(int width, int height, int components, bool progressive, int acScans,
-                        std::size_t dcBytes) {
+// The start of a JPEG: a quantisation table and the frame `marker` of `components`
+// components, each sampled 1 x 1.
+inline TBytes JpegStart(std::uint8_t marker, int width, int height, int components) {
   TBytes jpeg = {0xff, 0xd8};
   TBytes table = {0};
   table.insert(table.end(), 64, 1);
@@ -61,17 +58,32 @@ inline TBytes JpegBytes(int width, int height, int components, bool progressive,
   AppendBe16(frame, std::uint32_t(width));
   frame.push_back(std::uint8_t(components));
   for (int c = 1; c <= components; ++c) frame.insert(frame.end(), {std::uint8_t(c), 0x11, 0});
-  JpegSegment(jpeg, progressive ? 0xc2 : 0xc0, frame);
+  JpegSegment(jpeg, marker, frame);
+  return jpeg;
+}
+
+// The scan header of a first scan of every component, DC only or (`lastCoefficient` 63) all.
+inline TBytes JpegScanOfAll(int components, std::uint8_t lastCoefficient) {
+  TBytes scan = {std::uint8_t(components)};
+  for (int c = 1; c <= components; ++c) scan.insert(scan.end(), {std::uint8_t(c), 0});
+  scan.insert(scan.end(), {0, lastCoefficient, 0});
+  return scan;
+}
+
+// A JPEG of `components` components, each sampled 1 x 1, whose Huffman tables hold one 1-bit
+// code each (DC difference 0, end of block): every block costs one bit a scan. A DC scan with
+// `dcBytes` bytes of such codes, then `acScans` AC scans of the first component (progressive)
+// with no data at all.
+inline TBytes JpegBytes(int width, int height, int components, bool progressive, int acScans,
+                        std::size_t dcBytes) {
+  TBytes jpeg = JpegStart(progressive ? 0xc2 : 0xc0, width, height, components);
   for (const std::uint8_t tableClass : {0x00, 0x10}) {
     TBytes huffman = {tableClass, 1};
     huffman.insert(huffman.end(), 15, 0);
     huffman.push_back(0);  // the one symbol: DC category 0, or end of block
     JpegSegment(jpeg, 0xc4, huffman);
   }
-  TBytes scan = {std::uint8_t(components)};
-  for (int c = 1; c <= components; ++c) scan.insert(scan.end(), {std::uint8_t(c), 0});
-  scan.insert(scan.end(), {0, std::uint8_t(progressive ? 0 : 63), 0});
-  JpegSegment(jpeg, 0xda, scan);
+  JpegSegment(jpeg, 0xda, JpegScanOfAll(components, progressive ? 0 : 63));
   jpeg.insert(jpeg.end(), dcBytes, 0);
   for (int i = 0; i < acScans; ++i) JpegSegment(jpeg, 0xda, {1, 1, 0, 1, 63, 0});
   jpeg.insert(jpeg.end(), {0xff, 0xd9});
@@ -101,20 +113,8 @@ inline TBytes RefiningJpegBytes(int width, int height, int refineScans) {
 // scan of all, then `acScans` AC scans of the first, none with any data. Arithmetic decoding
 // takes what is missing as zeros, so every block is decoded in every scan.
 inline TBytes ArithmeticJpegBytes(int width, int height, int components, int acScans) {
-  TBytes jpeg = {0xff, 0xd8};
-  TBytes table = {0};
-  table.insert(table.end(), 64, 1);
-  JpegSegment(jpeg, 0xdb, table);
-  TBytes frame = {8};
-  AppendBe16(frame, std::uint32_t(height));
-  AppendBe16(frame, std::uint32_t(width));
-  frame.push_back(std::uint8_t(components));
-  for (int c = 1; c <= components; ++c) frame.insert(frame.end(), {std::uint8_t(c), 0x11, 0});
-  JpegSegment(jpeg, 0xca, frame);
-  TBytes scan = {std::uint8_t(components)};
-  for (int c = 1; c <= components; ++c) scan.insert(scan.end(), {std::uint8_t(c), 0});
-  scan.insert(scan.end(), {0, 0, 0});
-  JpegSegment(jpeg, 0xda, scan);
+  TBytes jpeg = JpegStart(0xca, width, height, components);
+  JpegSegment(jpeg, 0xda, JpegScanOfAll(components, 0));
   for (int i = 0; i < acScans; ++i) JpegSegment(jpeg, 0xda, {1, 1, 0, 1, 63, 0});
   jpeg.insert(jpeg.end(), {0xff, 0xd9});
   return jpeg;
