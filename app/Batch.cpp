@@ -29,8 +29,9 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-// What one picture in flight takes at most: Qt's 4-byte decode, the 24-bit source, a step's
-// result, the result of the step after it, and the encoded file.
+// What one picture in flight takes at most: a decoder's own buffers beside the 24-bit source
+// (libtiff's RGBA reader holds 4 bytes a pixel), a step's result, the result of the step after
+// it, and the encoded file. A picture that streams (StreamGreyPicture) takes far less.
 constexpr std::int64_t BytesPerPixelInFlight = 16;
 
 // 3/4 of the memory the process may take (ProcessMemory.h) is kept for pictures.

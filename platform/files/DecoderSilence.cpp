@@ -1,16 +1,15 @@
 #include "platform/files/DecoderSilence.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 TDecoderSilence::TDecoderSilence() {
-  FMessages = &FCollected;
+  FDecoding = true;
   const std::lock_guard<std::mutex> lock(FLock);
   if (FActive++ > 0) return;
-  FPrevious = qInstallMessageHandler(Collect);
+  FPrevious = qInstallMessageHandler(Handle);
   std::fflush(stderr);
   FSavedStderr = dup(STDERR_FILENO);
   const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -29,19 +28,10 @@ TDecoderSilence::~TDecoderSilence() {
       qInstallMessageHandler(FPrevious);
     }
   }
-  FMessages = nullptr;
+  FDecoding = false;
 }
 
-bool TDecoderSilence::ReportedTruncation() const {
-  return std::any_of(FCollected.begin(), FCollected.end(), [](const QString& message) {
-    return message.contains(QLatin1String("premature end"), Qt::CaseInsensitive);
-  });
-}
-
-void TDecoderSilence::Collect(QtMsgType type, const QMessageLogContext& context,
-                              const QString& message) {
-  if (FMessages)
-    FMessages->append(message);
-  else
-    FPrevious.load()(type, context, message);
+void TDecoderSilence::Handle(QtMsgType type, const QMessageLogContext& context,
+                             const QString& message) {
+  if (!FDecoding) FPrevious.load()(type, context, message);
 }
