@@ -33,6 +33,7 @@
 #include "platform/files/BitmapImage.h"
 #include "platform/files/PictureFile.h"
 #include "platform/pages/PageCommand.h"
+#include "platform/services/InterfaceScale.h"
 #include "platform/widgets/HistogramChart.h"
 #include "tests/support/DialogInput.h"
 #include "tests/support/MainWindowFixture.h"
@@ -660,6 +661,31 @@ TEST_F(ExplainWindowsTest, ContextMenusCopyThePageAndPinThePixel) {
   Pages()->setCurrentIndex(0);
   dialogs.ExpectMessage(QStringLiteral("源图就是读入的文件，没有可复制的步骤"));
   Key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+TEST_F(ExplainWindowsTest, ThePicturesMenuKeepsAnInterfaceScaleForTheNextStart) {
+  SetSource(source);
+  QTimer::singleShot(0, [] {
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    QMenu* scales = nullptr;
+    for (QAction* action : popup->actions())
+      if (action->text() == QStringLiteral("界面缩放")) scales = action->menu();
+    ASSERT_NE(scales, nullptr);
+    QStringList offered;
+    for (QAction* choice : scales->actions())
+      offered << choice->text() + (choice->isChecked() ? QStringLiteral(" (checked)") : QString());
+    EXPECT_EQ(offered, QStringList({QStringLiteral("1× (checked)"), QStringLiteral("1.25×"),
+                                    QStringLiteral("1.5×"), QStringLiteral("2×")}));
+    scales->actions()[2]->trigger();
+    popup->close();
+  });
+  dialogs.ExpectMessage(QStringLiteral("界面缩放 1.5× 将在下次启动时应用"));
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(4, 3),
+                              Canvas(0)->mapToGlobal(QPoint(4, 3)));
+  QApplication::sendEvent(Canvas(0), &menuEvent);
+  EXPECT_EQ(KeptScale(), 1.5);
+  KeepScale(1);
 }
 
 // Random operations as a user clicks them, on random pages whose chain has fewer than five
