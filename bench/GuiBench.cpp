@@ -30,11 +30,13 @@ constexpr TPhotoSize PhotoSize = PhotoSizes[2];  // 24 MP
 const QString StretchValues =
     QStringLiteral("R1 = 0, S1 = 0, R2 = 255, S2 = 255\r\nWidth = 167,Height = 111");
 
-// The window shown with the photo on its source page.
+// The window shown with the photo on its source page and its histogram plotted, as after
+// opening the photo.
 struct TWindow : TMainWindowFixture<> {
   TWindow() {
     if (!Show()) qFatal("the window was never shown");
     SetSource(Photo(PhotoSize));
+    form.PageControlImageChange();
   }
 };
 

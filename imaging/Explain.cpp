@@ -78,6 +78,14 @@ std::optional<TGrayTable> StepGrayTable(const TStep& step, const THistogram& inp
   return BuildEqualizeTable(inputHistogram, std::int32_t(total));
 }
 
+std::optional<THistogram> StepHistogram(const TStep& step, const THistogram& inputHistogram) {
+  if (std::holds_alternative<TGrayStep>(step)) return inputHistogram;
+  if (!std::holds_alternative<TEqualizeStep>(step) && !std::holds_alternative<TStretchStep>(step))
+    return std::nullopt;
+  const std::optional<TGrayTable> table = StepGrayTable(step, inputHistogram);
+  return table ? MapHistogram(inputHistogram, *table) : inputHistogram;  // none: no pixels
+}
+
 TStepExplainer::TStepExplainer(std::shared_ptr<const TBitmap> input, const TStep& step)
     : FInput(std::move(input)), FStep(step) {
   if (std::holds_alternative<THistogramStep>(FStep))

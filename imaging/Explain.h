@@ -90,6 +90,11 @@ struct TPixelExplanation {
 // the stretch), none for other steps and for an input without pixels.
 std::optional<TGrayTable> StepGrayTable(const TStep& step, const THistogram& inputHistogram);
 
+// The counts of the page a point step makes, from its input's counts and not its pixels: the
+// input's own for the grey step, mapped through the step's table for equalisation and the
+// stretch; none for the other steps.
+std::optional<THistogram> StepHistogram(const TStep& step, const THistogram& inputHistogram);
+
 // Explains the pixels of `step` applied to `input` (for the grey step: the source picture).
 // Built once per page: equalisation counts the input here, so each pixel is then cheap.
 // Throws std::invalid_argument for a step that makes no page (the histogram plot, a refused

@@ -68,10 +68,13 @@ int HistogramLineHeight(std::int32_t count, std::int32_t maximum, int plotHeight
 }
 
 void DrawHistogram(const TBitmap& bitmap, TBitmap& plot) {
+  DrawHistogram(CountGrayLevels(bitmap), plot);
+}
+
+void DrawHistogram(const THistogram& histogram, TBitmap& plot) {
   const int width = plot.Width(), height = plot.Height();
   TCanvas canvas(plot);
   canvas.Rectangle(0, 0, width, height);
-  const THistogram histogram = CountGrayLevels(bitmap);
   if (histogram.Maximum == 0) return;  // no pixels: the cleared frame alone
   // Levels sharing a column are drawn in increasing order, so the tallest line shows.
   for (int i = 0; i < 256; ++i) {
@@ -79,4 +82,11 @@ void DrawHistogram(const TBitmap& bitmap, TBitmap& plot) {
     canvas.MoveTo(x, height - HistogramLineHeight(histogram.Count[i], histogram.Maximum, height));
     canvas.LineTo(x, height);
   }
+}
+
+THistogram MapHistogram(const THistogram& histogram, const TGrayTable& table) {
+  THistogram mapped;
+  for (int level = 0; level < 256; ++level) mapped.Count[table[level]] += histogram.Count[level];
+  for (const std::int32_t count : mapped.Count) mapped.Maximum = std::max(mapped.Maximum, count);
+  return mapped;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "imaging/Bitmap.h"
+#include "imaging/GrayTableType.h"
 
 struct THistogram {
   std::array<std::int32_t, 256> Count{};
@@ -40,6 +41,13 @@ int HistogramLineHeight(std::int32_t count, std::int32_t maximum, int plotHeight
 // Clears `plot` (its own size, PW x PH) to white in a black frame and draws one vertical line
 // per grey level of `bitmap`. An empty bitmap leaves the cleared frame alone.
 void DrawHistogram(const TBitmap& bitmap, TBitmap& plot);
+// The same from the bitmap's counts.
+void DrawHistogram(const THistogram& histogram, TBitmap& plot);
+
+// The counts of a picture mapped through `table` (every level g becoming table[g], written to
+// all three channels, as MapGrayLevels does) from the counts of the picture itself: a grey
+// pixel's level is its value.
+THistogram MapHistogram(const THistogram& histogram, const TGrayTable& table);
 
 // The size of the histogram plot in the program and the batch tool.
 inline constexpr int HistogramPlotWidth = 127;

@@ -18,7 +18,10 @@ void FreeUnreadPictures(std::span<const std::shared_ptr<TPageRecord>> open) {
     const TPageRecord* record = reached.back();
     reached.pop_back();
     if (!seen.insert(record).second) continue;
-    if (!read.contains(record)) record->Picture = empty;
+    if (!read.contains(record)) {
+      record->Picture = empty;
+      record->Histogram.reset();
+    }
     for (const TPageRecord* parent : {record->MadeFrom.get(), record->Input.get()})
       if (parent) reached.push_back(parent);
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "imaging/Bitmap.h"
+#include "imaging/Histogram.h"
 #include "imaging/Recipe.h"
 
 // Between a page's caption and the name of the step that made a page from it.
@@ -31,6 +32,10 @@ struct TPageRecord {
   // The source page's file, as given to the picture loader; empty for result pages and
   // before a file is opened.
   std::string FileName;
+  // The counts of Picture's grey levels once the window has plotted them, or taken them from
+  // the input's (StepHistogram), so that a 24 MP picture is counted once, not on every page
+  // change; emptied with Picture.
+  mutable std::optional<THistogram> Histogram;
 };
 
 // Once a page is closed, its record stays with the pages made from it (their steps, the

@@ -12,9 +12,11 @@
 #include "imaging/Equalize.h"
 #include "imaging/Explain.h"
 #include "imaging/ExplainText.h"
+#include "imaging/Gray.h"
 #include "imaging/Histogram.h"
 #include "imaging/Presets.h"
 #include "imaging/Recipe.h"
+#include "imaging/Stretch.h"
 #include "tests/imaging/Fixtures.h"
 #include "tests/imaging/Reference.h"
 
@@ -329,6 +331,45 @@ TEST(HistogramSummary, EqualsThePixelsFigures) {
       EXPECT_EQ(summary.Maximum, sorted.back());
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A point step's page counted from its input's counts is its pixels' count, for colour, grey,
+// flat and empty inputs; the other steps have no such counts.
+TEST(StepHistogram, IsThePagesCount) {
+  struct TCase {
+    const char* Name;
+    TStep Step;
+    TBitmap (*Page)(const TBitmap&);
+  };
+  const TCase cases[] = {
+      {"grey", TGrayStep{}, [](const TBitmap& input) { return MakeGrayBitmap(input); }},
+      {"equalise", TEqualizeStep{}, [](const TBitmap& input) { return EqualizeBitmap(input); }},
+      {"stretch", TStretchStep{100, 50, 200, 220},
+       [](const TBitmap& input) {
+         return StretchBitmap(input, BuildStretchTable(100, 50, 200, 220));
+       }},
+      {"stretch to one level", TStretchStep{0, 0, 0, 255},
+       [](const TBitmap& input) { return StretchBitmap(input, BuildStretchTable(0, 0, 0, 255)); }},
+  };
+  const TBitmap inputs[] = {RandomBitmap(37, 11, 3), MakeGrayBitmap(RandomBitmap(20, 9, 4)),
+                            FlatBitmap(5, 4, 77), TBitmap(), RandomBitmap(1, 1, 5)};
+  for (const TCase& c : cases)
+    for (const TBitmap& input : inputs) {
+      SCOPED_TRACE(testing::Message()
+                   << c.Name << " of " << input.Width() << "x" << input.Height());
+      const std::optional<THistogram> derived = StepHistogram(c.Step, CountGrayLevels(input));
+      ASSERT_TRUE(derived.has_value());
+      const THistogram counted = CountGrayLevels(c.Page(input));
+      EXPECT_EQ(derived->Count, counted.Count);
+      EXPECT_EQ(derived->Maximum, counted.Maximum);
+    }
+  const THistogram some = CountGrayLevels(RandomBitmap(9, 9, 6));
+  EXPECT_FALSE(StepHistogram(TFilterStep{TFilterType::Median, UniformMatrix(3, 1)}, some));
+  EXPECT_FALSE(StepHistogram(THistogramStep{}, some));
 }
 
 }  // namespace

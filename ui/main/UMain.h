@@ -126,8 +126,8 @@ private:
   void ConnectShortcuts();
   // The picture at `path` into the source page, then the active page's histogram.
   void LoadSource(std::string fileName);
-  // DrawHistogram of `bitmap` into ImageTable's picture.
-  void PlotHistogram(const TBitmap& bitmap);
+  // DrawHistogram of the page's picture into ImageTable's picture.
+  void PlotHistogram(const TPageRecord& page);
   // Deletes the page; the tab control picks the next active page (no page change of ours).
   void DestroyPage(TTabSheet* page);
   // After a page is closed or the source page gets a new record (PageRecord.h).

@@ -35,7 +35,7 @@ void TForm1::LoadSource(std::string file) {
   for (const TLossNote& note : LossNotes(loaded.Info))
     status += QLatin1Char('\n') + QString::fromUtf8(note.Chinese);
   ui->PageControlImage->setTabToolTip(0, status);
-  PlotHistogram(*RecordOfPage(ActivePage())->Picture);
+  PlotHistogram(*RecordOfPage(ActivePage()));
   emit PageChanged(ActivePage());
 }
 

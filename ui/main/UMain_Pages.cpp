@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 
+#include "imaging/Explain.h"
 #include "imaging/Histogram.h"
 #include "platform/pages/PageCommand.h"
 #include "platform/services/BusyCursor.h"
@@ -81,6 +82,9 @@ void TForm1::AddResultPage(TBitmap bitmap, const QString& operationName, TStep s
   record->Input = std::holds_alternative<TGrayStep>(*record->Step)
                       ? std::shared_ptr<const TPageRecord>(RecordOfPage(ui->TabSheetSource))
                       : record->MadeFrom;
+  // A point step's page is not counted again: its counts follow from its input's.
+  if (record->Input && record->Input->Histogram)
+    record->Histogram = StepHistogram(*record->Step, *record->Input->Histogram);
   {
     const QSignalBlocker quiet(pages);
     pages->setTabToolTip(pages->addTab(page, caption), caption);
@@ -124,7 +128,7 @@ void TForm1::AddResultPage(TBitmap bitmap, const QString& operationName, TStep s
 
 void TForm1::PageControlImageChange() {
   UpdatePageCommands();
-  PlotHistogram(*RecordOfPage(ActivePage())->Picture);
+  PlotHistogram(*RecordOfPage(ActivePage()));
   emit PageChanged(ActivePage());
 }
 
@@ -132,9 +136,10 @@ void TForm1::UpdatePageCommands() {
   ui->SpeedButtonClose->setEnabled(ActivePage() != ui->TabSheetSource);
 }
 
-void TForm1::PlotHistogram(const TBitmap& bitmap) {
+void TForm1::PlotHistogram(const TPageRecord& page) {
+  if (!page.Histogram) page.Histogram = CountGrayLevels(*page.Picture);
   TBitmap plot(ui->ImageTable->width(), ui->ImageTable->height());
-  DrawHistogram(bitmap, plot);
+  DrawHistogram(*page.Histogram, plot);
   ui->ImageTable->SetPicture(std::move(plot));
 }
 
