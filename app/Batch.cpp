@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <latch>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -15,8 +16,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "imaging/PointKernels.h"
@@ -248,17 +251,20 @@ int RunJobs(const TCommand& command, std::FILE* messages) {
   const std::vector<TJob>& jobs = command.Jobs;
   TProgress progress(messages, jobs.size(),
                      jobs.size() > 1 && !command.Quiet && isatty(fileno(messages)));
-  TMemoryBudget budget(PictureMemoryBudget());
+  // Measured once every thread is made: under ulimit -v their stacks count too.
+  std::optional<TMemoryBudget> budget;
+  std::latch measured(1);
   std::atomic<std::size_t> next = 0;
   std::atomic<int> failed = 0;
   const auto work = [&] {
+    measured.wait();
     for (std::size_t i; (i = next++) < jobs.size();) {
       const TJob& job = jobs[i];
       const std::int64_t bytes =
           job.In == "-" ? 0 : PicturePixelCount(job.In) * BytesPerPixelInFlight;
-      budget.Take(bytes);
+      budget->Take(bytes);
       TJobOutcome outcome = RunJob(job, command.Steps, command.Strip);
-      budget.Give(bytes);
+      budget->Give(bytes);
       if (command.Quiet) outcome.Notes.clear();
       if (!outcome.Failure.empty()) {
         ++failed;
@@ -269,6 +275,10 @@ int RunJobs(const TCommand& command, std::FILE* messages) {
   };
   // Pictures side by side fill the cores; an operation's own row bands would only crowd them.
   if (command.Threads > 1) SetThreadCount(1);
+  // Under ulimit -v each thread's own malloc arena would take 64 MiB of address space, room
+  // for pictures: they share one instead (a picture is a block of its own, mapped apart).
+  if (rlimit address{}; getrlimit(RLIMIT_AS, &address) == 0 && address.rlim_cur != RLIM_INFINITY)
+    mallopt(M_ARENA_MAX, 1);
   std::vector<std::jthread> threads;
   // Under a limit on processes or address space (a container's pids limit, ulimit -v) fewer
   // threads are made, down to this one alone; they share the pictures between them.
@@ -276,6 +286,8 @@ int RunJobs(const TCommand& command, std::FILE* messages) {
     for (unsigned t = 1; t < command.Threads; ++t) threads.emplace_back(work);
   } catch (const std::system_error&) {
   }
+  budget.emplace(PictureMemoryBudget());
+  measured.count_down();
   work();
   threads.clear();
   return failed;

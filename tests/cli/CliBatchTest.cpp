@@ -419,6 +419,26 @@ TEST_F(CliThreadsTest, WhereThreadsCannotBeMadeEveryPictureIsStillMade) {
   EXPECT_EQ(LoadPicture(Path("large-grey.bmp")), MakeGrayBitmap(large));
 }
 
+// Within 400 MiB of address space (ulimit -v), fifteen threads' stacks and allocators leave
+// room for a few 1024 x 1024 pictures at once, not fifteen: the batch takes as many as fit.
+TEST_F(CliThreadsTest, TheBatchKeepsWithinTheAddressSpaceLimit) {
+  if (SanitizerBuild)
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit in a limited address space";
+  QStringList args = Args({"gray", "-j", "15", "-o", Path("limited")});
+  const TBitmap large = RandomBitmap(1024, 1024, 8);
+  for (int i = 0; i < 15; ++i) {
+    const std::string in = Path("large" + std::to_string(i) + ".bmp");
+    SavePicture(large, in);
+    args << QString::fromStdString(in);
+  }
+  const TRun run = RunCli(args, [] {
+    const rlimit address = {rlim_t(400) << 20, rlim_t(400) << 20};
+    setrlimit(RLIMIT_AS, &address);
+  });
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(Contents(Path("limited")).size(), 15u);
+}
+
 TEST_F(CliThreadsTest, GnuParallelGivesTheBytesOfJobs) {
   if (QStandardPaths::findExecutable(QStringLiteral("parallel")).isEmpty())
     GTEST_SKIP() << "GNU parallel is not installed (Debian package parallel)";
