@@ -15,31 +15,61 @@
 class TInputFile;
 
 TLoadedPicture DecodeJpeg(const TInputFile& file);
-
-// A JPEG decoded a row at a time into 24 bits, so that a picture need not be held whole. Its
-// size and what it holds beside the pixels are known from the start. Throws EPictureError.
-class TJpegRows {
-public:
-  explicit TJpegRows(const TInputFile& file);
-  ~TJpegRows();
-  int Width() const;
-  int Height() const;
-  const TPictureInfo& Info() const { return FInfo; }  // EXIF as stored
-  int Orientation() const;                            // the EXIF's; the rows are not turned
-  void Read(std::uint8_t* bgr);                       // the next row
-  void Finish();  // after the last row: a truncated file is refused here
-
-private:
-  struct TState;
-  const TInputFile& FFile;
-  std::unique_ptr<TState> FState;
-  TPictureInfo FInfo;
-};
 TLoadedPicture DecodePng(const TInputFile& file);
 TLoadedPicture DecodeTiff(const TInputFile& file);
 TLoadedPicture DecodeWebp(const TInputFile& file);
 TLoadedPicture DecodeGif(const TInputFile& file);
 TLoadedPicture DecodePnm(const TInputFile& file);
+
+// A picture decoded a row at a time into 24 bits, so that it need not be held whole. Its size
+// and what it holds beside the pixels are known from the start. Throws EPictureError.
+class TRowDecoder {
+public:
+  virtual ~TRowDecoder() = default;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  const TPictureInfo& Info() const { return FInfo; }  // EXIF as stored
+  virtual void Read(std::uint8_t* bgr) = 0;           // the next row
+  virtual void Finish() = 0;  // after the last row: a damaged or truncated file is refused here
+
+protected:
+  TPictureInfo FInfo;
+};
+
+class TJpegRows : public TRowDecoder {
+public:
+  explicit TJpegRows(const TInputFile& file);
+  ~TJpegRows() override;
+  int Width() const override;
+  int Height() const override;
+  int Orientation() const;  // the EXIF's; the rows are not turned
+  void Read(std::uint8_t* bgr) override;
+  void Finish() override;
+
+private:
+  struct TState;
+  const TInputFile& FFile;
+  std::unique_ptr<TState> FState;
+};
+
+// An interlaced PNG is read whole (ReadInterlaced), any other a row at a time. Finish() adds
+// the EXIF block and profile of chunks after the pixel data to Info().
+class TPngRows : public TRowDecoder {
+public:
+  explicit TPngRows(const TInputFile& file);
+  ~TPngRows() override;
+  int Width() const override;
+  int Height() const override;
+  bool Interlaced() const;
+  void Read(std::uint8_t* bgr) override;
+  void ReadInterlaced(TBitmap& bitmap);
+  void Finish() override;
+
+private:
+  struct TState;
+  const TInputFile& FFile;
+  std::unique_ptr<TState> FState;
+};
 
 // Refuses a picture whose decoding would take more than the limit, before any pixel memory is
 // taken. In floating point: two 31-bit sizes and the bytes a pixel overflow 64-bit integers.

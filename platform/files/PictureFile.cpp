@@ -394,11 +394,21 @@ std::optional<TPictureInfo> StreamGreyPicture(const std::string& in, const std::
     TInputFile file(in);
     std::vector<std::uint8_t> head(std::size_t(std::min<std::uint64_t>(file.Size(), BmpHeadBytes)));
     file.ReadAt(0, head);
-    if (DecoderOf(head) != DecodeJpeg) return std::nullopt;
+    const TDecoder format = DecoderOf(head);
+    if (format != DecodeJpeg && format != DecodePng) return std::nullopt;
     if (const std::optional<TDecodeCost> cost = HeaderDecodeCost(file, head))
       CheckDecodeBytes(file.Path(), cost->Width, cost->Height, cost->Bytes);
-    TJpegRows rows(file);
-    if (rows.Orientation() != 1) return std::nullopt;
+    std::unique_ptr<TRowDecoder> decoder;
+    if (format == DecodeJpeg) {
+      auto jpeg = std::make_unique<TJpegRows>(file);
+      if (jpeg->Orientation() != 1) return std::nullopt;
+      decoder = std::move(jpeg);
+    } else {
+      auto png = std::make_unique<TPngRows>(file);
+      if (png->Interlaced()) return std::nullopt;
+      decoder = std::move(png);
+    }
+    TRowDecoder& rows = *decoder;
     const int width = rows.Width(), height = rows.Height();
     const TPictureInfo kept = strip ? TPictureInfo() : KeptFor(rows.Info(), true);
     const std::unique_ptr<TRowEncoder> encoder =
@@ -414,7 +424,11 @@ std::optional<TPictureInfo> StreamGreyPicture(const std::string& in, const std::
       greyRow(bgr.data(), levels.data(), levels.size());
       encoder->Row(levels.data());
     }
+    const std::string exifBefore = rows.Info().Exif;
     rows.Finish();
+    // An EXIF block after a PNG's pixels came too late for the result's header: the whole
+    // picture then makes it.
+    if (!strip && rows.Info().Exif != exifBefore) return std::nullopt;
     const TEncoded encoded = encoder->Finish();
     SaveThrough(out, [&encoded](int descriptor) {
       return WriteBytes(descriptor, encoded.data(), encoded.size());

@@ -93,9 +93,10 @@ using TGreyRow =
 
 // Reads `in` a row at a time, turns each into grey levels by `greyRow` and encodes them as they
 // come, so that neither picture is ever whole in memory: the batch tool's point operations.
-// Only for a JPEG that needs no turning, written as a JPEG or a PNG file (a grey one); where
-// that does not hold nothing is read or written, and the result is empty. Otherwise what the
-// file held beside its pixels, of which `kept` went into the result. Throws EPictureError.
+// Only for a JPEG that needs no turning or a PNG that is not interlaced, written as a JPEG or
+// a PNG file (a grey one); where that does not hold nothing is written, and the result is
+// empty. Otherwise what the file held beside its pixels, its EXIF block and colour profile
+// kept in the result unless `strip`. Throws EPictureError.
 std::optional<TPictureInfo> StreamGreyPicture(const std::string& in, const std::string& out,
                                               const TPictureEncoding& encoding,
                                               const TGreyRow& greyRow, bool strip);

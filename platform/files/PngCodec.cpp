@@ -32,13 +32,49 @@ void ReadData(png_structp png, png_bytep into, std::size_t bytes) {
 
 }  // namespace
 
-TLoadedPicture DecodePng(const TInputFile& file) {
-  TPngReader reader;
+struct TPngRows::TState {
+  TPngReader Reader;
+  std::uint32_t Width = 0, Height = 0;
+  bool Deep = false;
+  int Passes = 1;
+  std::vector<std::uint8_t> DeepRow;  // a 16-bit row before it is rounded
+};
+
+namespace {
+
+[[noreturn]] void FailDamaged(const TInputFile& file) {
+  file.CheckUnchanged();
+  throw EPictureError(TFileAction::Open, file.Path(), TFileFault::Damaged);
+}
+
+// The colour profile and EXIF block libpng has read so far.
+void TakeMetadata(png_structp png, png_infop info, TPictureInfo& into) {
+  png_charp name = nullptr;
+  int compression = 0;
+  png_bytep profile = nullptr;
+  png_uint_32 profileBytes = 0;
+  if (png_get_iCCP(png, info, &name, &compression, &profile, &profileBytes))
+    into.Icc.assign(reinterpret_cast<const char*>(profile), profileBytes);
+  png_bytep exif = nullptr;
+  png_uint_32 exifBytes = 0;
+  if (png_get_eXIf_1(png, info, &exifBytes, &exif))
+    into.Exif.assign(reinterpret_cast<const char*>(exif), exifBytes);
+}
+
+// 16-bit blue, green and red, big-endian, rounded to 8 bits.
+void RoundRow(const std::uint8_t* deep, std::uint8_t* bgr, std::uint32_t width) {
+  for (std::size_t i = 0; i < 3 * std::size_t(width); ++i)
+    bgr[i] = EightBits(std::uint32_t(deep[2 * i]) << 8 | deep[2 * i + 1]);
+}
+
+}  // namespace
+
+TPngRows::TPngRows(const TInputFile& file) : FFile(file), FState(std::make_unique<TState>()) {
+  TPngReader& reader = FState->Reader;
   if (!reader.Info) throw std::bad_alloc();
   reader.File = &file;
   png_structp png = reader.Png;
   png_infop info = reader.Info;
-  TLoadedPicture loaded;
   try {
     png_set_read_fn(png, &reader, ReadData);
     // Text is not kept, and a compressed text chunk costs whatever its writer chose to inflate
@@ -48,58 +84,78 @@ TLoadedPicture DecodePng(const TInputFile& file) {
     // libpng's own limit (a million rows or columns) would refuse what ours lets in.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_read_info(png, info);
-    const std::uint32_t width = png_get_image_width(png, info);
-    const std::uint32_t height = png_get_image_height(png, info);
+    FState->Width = png_get_image_width(png, info);
+    FState->Height = png_get_image_height(png, info);
     const int depth = png_get_bit_depth(png, info);
     const int type = png_get_color_type(png, info);
-    CheckDecodeBytes(file.Path(), width, height,
-                     double(width) * double(height) * (depth == 16 ? 8 : 4));
-    loaded.Info.Deep = depth == 16;
-    loaded.Info.Alpha = (type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    CheckDecodeBytes(file.Path(), FState->Width, FState->Height,
+                     double(FState->Width) * double(FState->Height) * (depth == 16 ? 8 : 4));
+    FState->Deep = FInfo.Deep = depth == 16;
+    FInfo.Alpha = (type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
     png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, transparency to alpha
     png_set_strip_alpha(png);
     png_set_gray_to_rgb(png);
     png_set_bgr(png);
-    const int passes = png_set_interlace_handling(png);
+    FState->Passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-
-    TBitmap bitmap{int(width), int(height)};
-    if (depth == 16) {
-      // Every row kept until the last pass of an interlaced picture.
-      const std::size_t rowBytes = png_get_rowbytes(png, info);
-      std::vector<std::uint8_t> rows(passes > 1 ? rowBytes * height : rowBytes);
-      for (int pass = 0; pass < passes; ++pass)
-        for (std::uint32_t y = 0; y < height; ++y) {
-          std::uint8_t* row = rows.data() + (passes > 1 ? rowBytes * y : 0);
-          png_read_row(png, row, nullptr);
-          if (pass + 1 < passes) continue;
-          std::uint8_t* to = bitmap.ScanLine(int(y));
-          for (std::size_t i = 0; i < 3 * std::size_t(width); ++i)
-            to[i] = EightBits(std::uint32_t(row[2 * i]) << 8 | row[2 * i + 1]);
-        }
-    } else {
-      for (int pass = 0; pass < passes; ++pass)
-        for (std::uint32_t y = 0; y < height; ++y)
-          png_read_row(png, bitmap.ScanLine(int(y)), nullptr);
-    }
-    png_read_end(png, info);
-    png_charp name = nullptr;
-    int compression = 0;
-    png_bytep profile = nullptr;
-    png_uint_32 profileBytes = 0;
-    if (png_get_iCCP(png, info, &name, &compression, &profile, &profileBytes))
-      loaded.Info.Icc.assign(reinterpret_cast<const char*>(profile), profileBytes);
-    png_bytep exif = nullptr;
-    png_uint_32 exifBytes = 0;
-    if (png_get_eXIf_1(png, info, &exifBytes, &exif))
-      loaded.Info.Exif.assign(reinterpret_cast<const char*>(exif), exifBytes);
-    loaded.Bitmap = std::move(bitmap);
+    FState->DeepRow.resize(FState->Deep ? png_get_rowbytes(png, info) : 0);
+    TakeMetadata(png, info, FInfo);
   } catch (const EPngFailed&) {
-    file.CheckUnchanged();
-    throw EPictureError(TFileAction::Open, file.Path(), TFileFault::Damaged);
+    FailDamaged(file);
   }
-  file.CheckUnchanged();
-  return loaded;
+}
+
+TPngRows::~TPngRows() = default;
+
+int TPngRows::Width() const { return int(FState->Width); }
+int TPngRows::Height() const { return int(FState->Height); }
+bool TPngRows::Interlaced() const { return FState->Passes > 1; }
+
+void TPngRows::Read(std::uint8_t* bgr) {
+  try {
+    png_read_row(FState->Reader.Png, FState->Deep ? FState->DeepRow.data() : bgr, nullptr);
+    if (FState->Deep) RoundRow(FState->DeepRow.data(), bgr, FState->Width);
+  } catch (const EPngFailed&) {
+    FailDamaged(FFile);
+  }
+}
+
+void TPngRows::ReadInterlaced(TBitmap& bitmap) {
+  try {
+    const std::size_t rowBytes = png_get_rowbytes(FState->Reader.Png, FState->Reader.Info);
+    // A 16-bit picture's rows are all kept until the last pass.
+    std::vector<std::uint8_t> deep(FState->Deep ? rowBytes * FState->Height : 0);
+    for (int pass = 0; pass < FState->Passes; ++pass)
+      for (std::uint32_t y = 0; y < FState->Height; ++y) {
+        std::uint8_t* row = FState->Deep ? deep.data() + rowBytes * y : bitmap.ScanLine(int(y));
+        png_read_row(FState->Reader.Png, row, nullptr);
+        if (FState->Deep && pass + 1 == FState->Passes)
+          RoundRow(row, bitmap.ScanLine(int(y)), FState->Width);
+      }
+  } catch (const EPngFailed&) {
+    FailDamaged(FFile);
+  }
+}
+
+void TPngRows::Finish() {
+  try {
+    png_read_end(FState->Reader.Png, FState->Reader.Info);
+    TakeMetadata(FState->Reader.Png, FState->Reader.Info, FInfo);
+  } catch (const EPngFailed&) {
+    FailDamaged(FFile);
+  }
+  FFile.CheckUnchanged();
+}
+
+TLoadedPicture DecodePng(const TInputFile& file) {
+  TPngRows rows(file);
+  TBitmap bitmap{rows.Width(), rows.Height()};
+  if (rows.Interlaced())
+    rows.ReadInterlaced(bitmap);
+  else
+    for (int y = 0; y < bitmap.Height(); ++y) rows.Read(bitmap.ScanLine(y));
+  rows.Finish();
+  return {std::move(bitmap), rows.Info()};
 }
 
 namespace {

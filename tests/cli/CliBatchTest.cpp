@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -56,19 +57,25 @@ bool StartsWith(const TBytes& file, std::string_view signature) {
                     [](char a, std::uint8_t b) { return std::uint8_t(a) == b; });
 }
 
-// Point steps from a JPEG file are made a row at a time; read from standard input the picture
-// is made whole. Both give the same bytes, also where the rows cannot stream (a sideways
-// photo, a PNG input).
+// Point steps from a JPEG or PNG file are made a row at a time; read from standard input the
+// picture is made whole. Both give the same bytes, also where the rows cannot stream (a
+// sideways photo, a BMP), and from a PNG of 16 bits with alpha.
 TEST_F(CliBatchTest, StreamedPointStepsGiveTheBytesOfTheWholePicture) {
   const TBitmap photo = RandomBitmap(37, 29, 8);
   const std::string jpeg = Path("photo.jpg"), sideways = Path("sideways.jpg"), png = Path("p.png");
   SavePicture(photo, jpeg, {.Format = TPictureFormat::Jpeg});
   SavePicture(photo, png, {.Format = TPictureFormat::Png});
+  const std::string deep = Path("deep.png"), bmp = Path("p.bmp");
+  SavePicture(photo, bmp);
+  QImage deepImage(23, 19, QImage::Format_RGBA64);
+  deepImage.fill(QColor::fromRgba64(0x1234, 0x89ab, 0xfedc, 0x7000));
+  deepImage.setPixelColor(3, 4, QColor::fromRgba64(0xffff, 0, 0x8080, 0));
+  ASSERT_TRUE(deepImage.save(QString::fromStdString(deep)));
   // Orientation 6 in a little-endian EXIF block.
   SavePicture(photo, sideways, {.Format = TPictureFormat::Jpeg},
               {std::string("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 26),
                "", false, false});
-  for (const std::string& in : {jpeg, sideways, png})
+  for (const std::string& in : {jpeg, sideways, png, deep, bmp})
     for (const char* out : {"out.jpg", "out.png"})
       for (const char* steps : {"gray", "stretch:30,10,200,240", "gray stretch:5,50,100,200",
                                 "stretch:30,10,200,240 stretch:5,50,100,200 gray"}) {
