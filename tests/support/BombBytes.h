@@ -96,8 +96,8 @@ inline TBytes JpegBytes(int width, int height, int components, bool progressive,
 inline TBytes RefiningJpegBytes(int width, int height, int refineScans) {
   const std::size_t blocks = std::size_t((width + 7) / 8) * std::size_t((height + 7) / 8);
   TBytes jpeg = JpegBytes(width, height, 1, true, 0, (blocks + 7) / 8);
-  jpeg.resize(jpeg.size() - 2);  // the end marker
-  TBytes huffman = {0x11, 1};    // AC table 1: one 1-bit code, a run of 2^14 + 14 bits
+  jpeg.erase(jpeg.end() - 2, jpeg.end());  // the end marker
+  TBytes huffman = {0x11, 1};              // AC table 1: one 1-bit code, a run of 2^14 + 14 bits
   huffman.insert(huffman.end(), 15, 0);
   huffman.push_back(0xe0);
   JpegSegment(jpeg, 0xc4, huffman);

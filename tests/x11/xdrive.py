@@ -113,11 +113,12 @@ class Desk:
         self.processes.append(self.program)
 
     def _start_xvfb(self):
+        # -noreset: by default the server resets when its last client leaves, and a client
+        # connecting meanwhile (openbox after a check, dipdesk) is refused.
         read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0",
                                  "%dx%dx24" % self.screen, "-nolisten", "tcp"],
-                                pass_fds=[write_end],
-                                stderr=subprocess.DEVNULL)
+                                pass_fds=[write_end], stderr=subprocess.DEVNULL)
         self.processes.append(xvfb)
         os.close(write_end)
         with os.fdopen(read_end) as numbers:  # Xvfb writes its display number once it is up
