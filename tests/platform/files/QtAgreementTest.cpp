@@ -2,6 +2,8 @@
 // orientation applied, then FromQImage): every picture Qt writes in every format and kind,
 // the JPEG orientations, and PNM, GIF and TIFF variants written here byte by byte or by the
 // libraries themselves.
+#include <cstdlib>
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -64,7 +66,8 @@ void WriteQt(const QImage& image, const std::string& path, const char* format, i
   ASSERT_TRUE(writer.write(image)) << path;
 }
 
-void ExpectAgreement(const std::string& path) {
+// Every byte as Qt decodes it, or within `tolerance` of it.
+void ExpectAgreement(const std::string& path, int tolerance = 0) {
   SCOPED_TRACE(path);
   const TBitmap qt = ThroughQt(path);
   const TBitmap ours = LoadPicture(path);
@@ -81,7 +84,7 @@ void ExpectAgreement(const std::string& path) {
   ASSERT_EQ(ours.Height(), qt.Height());
   std::size_t differing = 0, first = 0;
   for (std::size_t i = 0; i < ours.ByteCount(); ++i)
-    if (ours.Bits()[i] != qt.Bits()[i] && differing++ == 0) first = i;
+    if (std::abs(ours.Bits()[i] - qt.Bits()[i]) > tolerance && differing++ == 0) first = i;
   EXPECT_EQ(differing, 0u) << "first at byte " << first << ": " << int(ours.Bits()[first])
                            << " against Qt's " << int(qt.Bits()[first]);
 }
@@ -186,7 +189,9 @@ TEST(QtAgreement, CmykJpeg) {
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
     std::fclose(file);
-    ExpectAgreement(path);
+    // Qt 6.8 (Debian 13) rounds k * c / 255 where Qt 6.4, whose bytes the program keeps,
+    // truncates it.
+    ExpectAgreement(path, QT_VERSION >= QT_VERSION_CHECK(6, 8, 0) ? 1 : 0);
   }
 }
 
