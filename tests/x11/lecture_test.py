@@ -1,5 +1,6 @@
 """A lecture hall: the tool windows open beside the main window on a projector's 1024 x 768 and on
-a 1920 x 1080 screen, clear of the pages; the inspected pixel is framed on the picture; the
+a 1920 x 1080 screen, clear of the pages; F11 shows the picture on the whole screen and Escape
+brings the window back; the inspected pixel is framed on the picture; the
 stretch's break point shows on the histogram within half a second of its last digit, with no
 message and no page; a screen reader tells every control of every window apart, a context menu
 is a popup menu, and F6 goes into the inspector's text and back. At interface scale 2 the main
@@ -67,6 +68,23 @@ def tool_windows_clear_of_the_pages(x, state):
 def projector(x):
     state = open_tool_windows(x)
     tool_windows_clear_of_the_pages(x, state)
+
+    # F11: the picture alone on the whole screen (it takes a window manager to make a window
+    # full screen), the tool windows above it; Escape: back.
+    window = rect(state.widget("Form1"))
+    x.key("F11")
+    state = x.wait(lambda s: s.visible("FullScreenStage")
+                   and (rect(s.widget("FullScreenStage")) == (0, 0) + x.screen or not x.wm),
+                   "F11 puts the picture on the whole screen")
+    assert state.visible("InspectorWindow") and state.visible("HistogramWindow"), state.summary()
+    if x.wm:  # keeping a tool window above its owner is the window manager's work
+        order = x.stacking()
+        titles = {w["name"]: w["title"] for w in state.data["windows"]}
+        for tool in ("InspectorWindow", "HistogramWindow"):
+            assert order.index(titles[tool]) > order.index(titles["Form1"]), order
+    x.key("Escape")
+    x.wait(lambda s: not s.visible("FullScreenStage") and rect(s.widget("Form1")) == window,
+           "Escape brings the window back where it was")
 
 
 def wide_screen(x):

@@ -169,12 +169,13 @@ class Desk:
         return json.loads(self.program.stdout.readline())["windows"]
 
     def screenshot(self):
-        """The screen's pixels: a function (x, y) -> (red, green, blue)."""
+        """The screen's pixels: a function (x, y) -> (red, green, blue). Windows of another depth
+        than the screen's (Qt's tool windows are 32-bit) read as black."""
         dump = subprocess.run(["xwd", "-root", "-silent"], env=self.env, capture_output=True,
                               check=True).stdout
         header = struct.unpack(">25I", dump[:100])
         header_size, stride, colours = header[0], header[12], header[19]
-        size = header[11] // 8  # bytes a pixel: 3 or 4, red, green, blue in the low 24 bits
+        size = header[11] // 8  # bytes a pixel; red, green and blue in its low 24 bits
         start = header_size + 12 * colours
         order = "little" if header[7] == 0 else "big"
 
@@ -183,6 +184,17 @@ class Desk:
             value = int.from_bytes(dump[at:at + size], order)
             return (value >> 16) & 255, (value >> 8) & 255, value & 255
         return pixel
+
+    def stacking(self):
+        """The window manager's windows by title, bottom to top."""
+        listed = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], env=self.env,
+                                capture_output=True, text=True, check=True).stdout
+        titles = []
+        for window in listed.split("#", 1)[1].split(","):
+            name = subprocess.run(["xdotool", "getwindowname", window.strip()], env=self.env,
+                                  capture_output=True, text=True).stdout
+            titles.append(name.rstrip("\n"))
+        return titles
 
     def wait(self, effect, what, timeout=TIMEOUT):
         """Waits until effect(state) holds; fails naming `what` after `timeout` seconds."""
