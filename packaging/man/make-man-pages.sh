@@ -30,6 +30,21 @@ dipdesk\-cli run photo.jpg out.png gray stretch:60,20,190,235 filter:median:5
 dipdesk\-cli run \-o results/ \-\-format png photos/*.jpg \-\- gray equalize
 mkdir \-p grey && parallel dipdesk\-cli gray {} grey/{/} ::: photos/*.jpg
 .fi
+[WHAT IS KEPT]
+The pixels become 8 bits a channel, 24\-bit colour (a grey result is written as a grey file).
+What a file holds beside them goes into the result where its format holds it, unless
+\fB\-\-strip\fR; a 16\-bit input notes "reduced to 8 bits" and one with alpha "alpha dropped:
+the colour under transparent pixels is used" on standard error, unless \fB\-\-quiet\fR.
+.TP
+.B JPEG, PNG, WebP
+EXIF (its Orientation set to 1, the picture being turned) and the colour profile, read and
+written; a profile goes only into a result of its colours (grey or RGB).
+.TP
+.B TIFF
+the colour profile, read and written; EXIF neither.
+.TP
+.B GIF, BMP, PBM/PGM/PPM
+nothing beside the pixels.
 [ENVIRONMENT]
 .TP
 .B DIPDESK_THREADS
