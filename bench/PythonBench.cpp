@@ -107,6 +107,7 @@ public:
         const double python = FMilliseconds["Python " + suffix],
                      cpp = FMilliseconds["C++ " + suffix],
                      copy = FMilliseconds[std::string("copy/") + size.Name];
+        if (python == 0) continue;  // not run (--benchmark_filter)
         const bool small = size.Width == 640;
         std::printf("%-10s %-8s %10.3f %10.3f %10.3f %7.2f  %s\n", call.Name, size.Name, python,
                     cpp, copy, python / (cpp + copy),
@@ -132,5 +133,6 @@ int main(int argc, char** argv) {
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  benchmark::ClearRegisteredBenchmarks();  // their Python objects go while the interpreter lives
   return 0;
 }
