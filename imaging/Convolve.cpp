@@ -187,6 +187,7 @@ using TNarrowTap = TRowTap<std::uint16_t>;
 #define HWY_TARGET_INCLUDE "imaging/Convolve.cpp"
 // The kernels hold vectors in arrays, which SVE's sizeless vectors cannot be; ARM gets NEON.
 #define HWY_DISABLED_TARGETS (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128)
+#include <hwy/cache_control.h>
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
@@ -352,6 +353,8 @@ HWY_FLATTEN void UpdateColumnSums(std::uint16_t* columns, const std::uint8_t* ad
   const hn::Rebind<std::uint8_t, D16> d8;
   std::size_t i = 0;
   for (; i + hn::Lanes(d) <= length; i += hn::Lanes(d)) {
+    // The row added is read from memory: fetched ahead, its wait overlaps the sums.
+    hwy::Prefetch(add + i + 2048);
     auto sums = hn::Add(hn::LoadU(d, columns + i), hn::PromoteTo(d, hn::LoadU(d8, add + i)));
     if (remove) sums = hn::Sub(sums, hn::PromoteTo(d, hn::LoadU(d8, remove + i)));
     hn::StoreU(sums, d, columns + i);
