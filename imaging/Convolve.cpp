@@ -286,6 +286,7 @@ HWY_FLATTEN void NestedRow(const std::uint8_t* const* rows, std::uint16_t* boxRo
   ForEachVector(D16(), length + 6 * std::size_t(h), [&](auto d, std::size_t i) {
     const hn::Rebind<std::uint8_t, decltype(d)> d8;
     const auto row = [&](int r) { return hn::PromoteTo(d, hn::LoadU(d8, rows[r] + i)); };
+    hwy::Prefetch(rows[2 * h] + i + 2048);  // the row new to this block: see UpdateColumnSums
     hn::Vec<decltype(d)> levels[Shape.Levels];
     levels[0] = row(h);
     Unrolled<Shape.Levels - 1>([&](auto a) {

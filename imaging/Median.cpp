@@ -145,6 +145,9 @@ HWY_FLATTEN void NetworkMedianRow(const std::uint8_t* const* samples, std::uint8
   std::copy_n(samples, K, in.begin());
   ForEachVector(hn::ScalableTag<std::uint8_t>(), length, [&](auto d, std::size_t i) {
     hn::Vec<decltype(d)> v[K];
+    // The taps go row by row, so the last one's row is the one read from memory: fetched
+    // ahead, its wait overlaps the network.
+    hwy::Prefetch(in[K - 1] + i + 2048);
     for (int j = 0; j < K; ++j) v[j] = hn::LoadU(d, in[j] + i);
     Apply<Network>(v);
     hn::StoreU(v[Network.RankAt[K / 2]], d, out + i);
