@@ -13,6 +13,23 @@ TBitmap MakeGrayBitmap(const TBitmap& source) {
   return result;
 }
 
+TBitmap MakeGrayBitmapOfRgb(const std::uint8_t* rgb, int width, int height,
+                            std::ptrdiff_t rowStride) {
+  TBitmap result(width, height);
+  const std::size_t rowPixels = std::size_t(width);
+  const bool packedRows = rowStride == std::ptrdiff_t(result.RowBytes());
+  ForEachRowBand(height, rowPixels, [&](int first, int end) {
+    if (packedRows) {
+      GrayPixelsOfRgb(rgb + first * rowStride, result.ScanLine(first),
+                      std::size_t(end - first) * rowPixels);
+      return;
+    }
+    for (int y = first; y < end; ++y)
+      GrayPixelsOfRgb(rgb + y * rowStride, result.ScanLine(y), rowPixels);
+  });
+  return result;
+}
+
 bool IsGrayBitmap(const TBitmap& bitmap) {
   const std::uint8_t* p = bitmap.Bits();
   const std::uint8_t* const end = p + bitmap.ByteCount();

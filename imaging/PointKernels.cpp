@@ -145,8 +145,10 @@ private:
 
 #endif  // HWY_TARGET != HWY_SCALAR
 
-void GrayRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT out,
-             std::size_t pixels) {
+// The input's pixels are blue, green, red, or red, green, blue (Rgb true).
+template <bool Rgb>
+void GrayRunOf(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT out,
+               std::size_t pixels) {
   std::size_t i = 0;
 #if HWY_TARGET != HWY_SCALAR
   const D8 d8;
@@ -154,12 +156,28 @@ void GrayRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT out
   const TGrayWeights weights;
   const TTripleStore triple;
   for (; i + n <= pixels; i += n) {
-    V8 b, g, r;
-    hn::LoadInterleaved3(d8, in + 3 * i, b, g, r);
-    triple.Store(GrayLevels(weights, b, g, r), out + 3 * i);
+    V8 first, second, third;
+    hn::LoadInterleaved3(d8, in + 3 * i, first, second, third);
+    const V8 levels =
+        Rgb ? GrayLevels(weights, third, second, first) : GrayLevels(weights, first, second, third);
+    triple.Store(levels, out + 3 * i);
   }
 #endif
-  for (; i < pixels; ++i) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = GrayLevelOf(in + 3 * i);
+  for (; i < pixels; ++i) {
+    const std::uint8_t* p = in + 3 * i;
+    out[3 * i] = out[3 * i + 1] = out[3 * i + 2] =
+        std::uint8_t(Rgb ? GrayLevel(p[0], p[1], p[2]) : GrayLevelOf(p));
+  }
+}
+
+void GrayRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT out,
+             std::size_t pixels) {
+  GrayRunOf<false>(in, out, pixels);
+}
+
+void GrayOfRgbRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT out,
+                  std::size_t pixels) {
+  GrayRunOf<true>(in, out, pixels);
 }
 
 #if HWY_TARGET != HWY_SCALAR
@@ -314,6 +332,7 @@ HWY_AFTER_NAMESPACE();
 namespace dipdesk {
 
 HWY_EXPORT(GrayRun);
+HWY_EXPORT(GrayOfRgbRun);
 HWY_EXPORT(MapGrayRun);
 HWY_EXPORT(MapGrayToLevelsRun);
 HWY_EXPORT(CountGrayRun);
@@ -324,6 +343,10 @@ HWY_EXPORT(SwapRedAndBlueRun);
 
 void GrayPixels(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels) {
   HWY_DYNAMIC_DISPATCH(dipdesk::GrayRun)(in, out, pixels);
+}
+
+void GrayPixelsOfRgb(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels) {
+  HWY_DYNAMIC_DISPATCH(dipdesk::GrayOfRgbRun)(in, out, pixels);
 }
 
 void MapGrayPixels(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels,

@@ -11,6 +11,9 @@
 
 // Each pixel's GrayLevel, written to all three channels of `out`.
 void GrayPixels(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels);
+// The same for pixels in the order red, green, blue: the bytes GrayPixels gives once red and
+// blue are exchanged, since its result has R = G = B.
+void GrayPixelsOfRgb(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels);
 
 // table[GrayLevel] of each pixel, written to all three channels of `out`.
 void MapGrayPixels(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels,

@@ -47,7 +47,7 @@ TInputBitmap::TInputBitmap(const TArrayView& view, TChannelOrder order) {
     bitmap = std::move(Spare);
   else
     bitmap = TBitmap(view.Width, view.Height);
-  const bool packed = view.PixelStride == 3 && view.ChannelStride == 1;
+  const bool packed = view.PackedRows();
   const std::size_t width = std::size_t(view.Width);
   ForEachRowBand(view.Height, width, [&](int first, int end) {
     for (int y = first; y < end; ++y) {

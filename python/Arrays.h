@@ -14,6 +14,9 @@ struct TArrayView {
   const std::uint8_t* Data;
   int Width, Height;
   pybind11::ssize_t RowStride, PixelStride, ChannelStride;
+
+  // Each row's pixels three bytes apart, their channels in consecutive bytes.
+  bool PackedRows() const { return PixelStride == 3 && ChannelStride == 1; }
 };
 
 // Throws TypeError for anything but a numpy.uint8 array, ValueError for a shape other than

@@ -17,6 +17,7 @@
 #include "Arrays.h"
 #include "imaging/Explain.h"
 #include "imaging/ExplainText.h"
+#include "imaging/Gray.h"
 #include "imaging/Histogram.h"
 #include "imaging/Recipe.h"
 #include "imaging/ShellEscape.h"
@@ -64,12 +65,20 @@ TBitmap Applied(const TBitmap& source, const std::vector<TStep>& steps) {
 
 py::array RunSteps(const py::object& picture, const std::vector<TStep>& steps) {
   const TArrayView view = ViewOfPictureArray(picture);
+  TBitmap result;
+  if (std::holds_alternative<TGrayStep>(steps.front()) && view.PackedRows()) {
+    // The grey page has R = G = B, so the steps after it see the library's order: the array
+    // is read where it is, without a copy.
+    const py::gil_scoped_release release;
+    result = MakeGrayBitmapOfRgb(view.Data, view.Width, view.Height, view.RowStride);
+    if (steps.size() > 1) result = Applied(result, {steps.begin() + 1, steps.end()});
+    return ArrayOfBitmap(std::move(result));
+  }
   // The filters treat the channels alike and so run on the array's order; every other step
   // leaves a grey picture (the histogram plot too), whose order does not matter.
   const bool filtersOnly = std::all_of(steps.begin(), steps.end(), [](const TStep& step) {
     return std::holds_alternative<TFilterStep>(step);
   });
-  TBitmap result;
   {
     const py::gil_scoped_release release;
     const TInputBitmap input(view, filtersOnly ? TChannelOrder::AsGiven : TChannelOrder::Library);

@@ -1,9 +1,11 @@
 #include "tests/imaging/Fixtures.h"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <utility>
 
 #include "imaging/Presets.h"
 
@@ -17,6 +19,19 @@ TBitmap RandomBitmap(int width, int height, std::uint32_t seed) {
   std::mt19937 random(seed);
   for (std::size_t i = 0; i < bitmap.ByteCount(); ++i) bitmap.Bits()[i] = std::uint8_t(random());
   return bitmap;
+}
+
+TBitmap SwappedRedAndBlue(TBitmap bitmap) {
+  for (std::size_t i = 0; i < bitmap.ByteCount(); i += 3)
+    std::swap(bitmap.Bits()[i], bitmap.Bits()[i + 2]);
+  return bitmap;
+}
+
+std::vector<std::uint8_t> RowsApart(const TBitmap& bitmap, std::size_t stride) {
+  std::vector<std::uint8_t> rows(stride * std::size_t(bitmap.Height()));
+  for (int y = 0; y < bitmap.Height(); ++y)
+    std::copy_n(bitmap.ScanLine(y), bitmap.RowBytes(), rows.data() + stride * std::size_t(y));
+  return rows;
 }
 
 TBitmap FlatBitmap(int width, int height, std::uint8_t value) {

@@ -20,6 +20,11 @@ extern const std::vector<TSize> TestSizes;
 
 // Every byte random.
 TBitmap RandomBitmap(int width, int height, std::uint32_t seed);
+// `bitmap` with red and blue exchanged in every pixel, one pixel at a time.
+TBitmap SwappedRedAndBlue(TBitmap bitmap);
+// `bitmap`'s rows copied `stride` bytes apart (at least its row's bytes), as a numpy view of
+// part of a wider array has them.
+std::vector<std::uint8_t> RowsApart(const TBitmap& bitmap, std::size_t stride);
 // Every channel of every pixel `value`.
 TBitmap FlatBitmap(int width, int height, std::uint8_t value);
 // Grey pixels row by row from `levels` (width * height of them).

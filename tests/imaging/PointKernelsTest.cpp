@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 #include "imaging/Equalize.h"
 #include "imaging/Gray.h"
 #include "imaging/GrayTable.h"
@@ -86,9 +90,7 @@ TEST_P(PointKernels, SwapRedAndBlueMatchesThePixelByPixelSwap) {
   for (const TSize& size : TestSizes) {
     SCOPED_TRACE(testing::Message() << size.Width << "x" << size.Height);
     const TBitmap source = RandomBitmap(size.Width, size.Height, seed++);
-    TBitmap expected = source;
-    for (std::size_t i = 0; i < expected.ByteCount(); i += 3)
-      std::swap(expected.Bits()[i], expected.Bits()[i + 2]);
+    const TBitmap expected = SwappedRedAndBlue(source);
     const std::size_t pixels = std::size_t(source.Width()) * std::size_t(source.Height());
     TBitmap swapped(source.Width(), source.Height());
     SwapRedAndBlue(source.Bits(), swapped.Bits(), pixels);
@@ -96,6 +98,30 @@ TEST_P(PointKernels, SwapRedAndBlueMatchesThePixelByPixelSwap) {
     TBitmap inPlace = source;
     SwapRedAndBlue(inPlace.Bits(), inPlace.Bits(), pixels);
     EXPECT_EQ(inPlace, expected);
+  }
+}
+
+// An RGB picture read in place, as the Python module reads an array: rows packed, rows apart
+// (a view of part of a wider array), rows bottom up (a view with its rows reversed).
+TEST_P(PointKernels, GrayOfRgbIsTheGrayOfTheSwappedPicture) {
+  std::uint32_t seed = 13;
+  for (const TSize& size : TestSizes) {
+    SCOPED_TRACE(testing::Message() << size.Width << "x" << size.Height);
+    const TBitmap rgb = RandomBitmap(size.Width, size.Height, seed++);
+    const TBitmap expected = Ref::MakeGray(SwappedRedAndBlue(rgb));
+    const std::ptrdiff_t row = std::ptrdiff_t(rgb.RowBytes());
+    EXPECT_EQ(MakeGrayBitmapOfRgb(rgb.Bits(), size.Width, size.Height, row), expected);
+    const std::vector<std::uint8_t> apart = RowsApart(rgb, rgb.RowBytes() + 5);
+    EXPECT_EQ(MakeGrayBitmapOfRgb(apart.data(), size.Width, size.Height, row + 5), expected);
+    if (size.Height == 0) continue;
+    const TBitmap flipped = [&] {
+      TBitmap bitmap(size.Width, size.Height);
+      for (int y = 0; y < size.Height; ++y)
+        std::copy_n(rgb.ScanLine(size.Height - 1 - y), rgb.RowBytes(), bitmap.ScanLine(y));
+      return bitmap;
+    }();
+    EXPECT_EQ(MakeGrayBitmapOfRgb(flipped.ScanLine(size.Height - 1), size.Width, size.Height, -row),
+              expected);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
@@ -48,6 +49,12 @@ TEST_P(EveryThreadCount, PointOperationsMatchTheReference) {
     SCOPED_TRACE(testing::Message() << size.Width << "x" << size.Height);
     const TBitmap source = RandomBitmap(size.Width, size.Height, seed++);
     EXPECT_EQ(MakeGrayBitmap(source), Ref::MakeGray(source));
+    // The source read as RGB, its rows packed (one run a band) and apart (a run a row).
+    const TBitmap grayOfRgb = Ref::MakeGray(SwappedRedAndBlue(source));
+    const std::ptrdiff_t row = std::ptrdiff_t(source.RowBytes());
+    EXPECT_EQ(MakeGrayBitmapOfRgb(source.Bits(), size.Width, size.Height, row), grayOfRgb);
+    const std::vector<std::uint8_t> apart = RowsApart(source, source.RowBytes() + 2);
+    EXPECT_EQ(MakeGrayBitmapOfRgb(apart.data(), size.Width, size.Height, row + 2), grayOfRgb);
     EXPECT_EQ(StretchBitmap(source, stretch), Ref::MapThroughTable(source, stretch));
     EXPECT_EQ(EqualizeBitmap(source), Ref::Equalize(source));
     const THistogram counts = CountGrayLevels(source), expected = Ref::CountGrayLevels(source);
