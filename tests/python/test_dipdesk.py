@@ -60,8 +60,10 @@ def test_each_step_gives_the_batch_tools_bytes(tmp_path, step):
         np.testing.assert_array_equal(dipdesk.read(tmp_path / "out.bmp"), result)
 
 
-def test_a_chain_of_steps_gives_the_batch_tools_bytes(tmp_path):
-    steps = ["filter:smooth:5", "gray", "stretch:60,20,190,235", "filter:median:3", "equalize"]
+@pytest.mark.parametrize("steps", [
+    ["filter:smooth:5", "gray", "stretch:60,20,190,235", "filter:median:3", "equalize"],
+    ["gray", "filter:blur:3", "stretch:60,20,190,235", "equalize", "histogram"]])
+def test_a_chain_of_steps_gives_the_batch_tools_bytes(tmp_path, steps):
     picture = random_picture(41, 29, 5)
     assert bmp_bytes(tmp_path, dipdesk.run(picture, steps)) == cli_result(tmp_path, picture, steps)
 
