@@ -202,16 +202,21 @@ namespace {
 
 using D16 = hn::ScalableTag<std::uint16_t>;
 
+// floor(s / d) in each lane.
+template <class V>
+HWY_INLINE V DividedBy(V s, const TExactDivision& division) {
+  const hn::DFromV<V> d;
+  if (division.Multiplier != 0) s = hn::MulHigh(s, hn::Set(d, division.Multiplier));
+  return hn::ShiftRightSame(s, division.Shift);
+}
+
 // trunc(S / d) mod 256 from T = S + offset in each lane (0 <= T < 2^16), written as bytes.
 // Signed: the offset may be non-zero.
 template <bool Signed, class D>
 HWY_INLINE void StoreQuotients(D d, hn::Vec<D> sums, std::uint16_t offset,
                                const TExactDivision& division, std::uint8_t* out) {
   using V = hn::Vec<D>;
-  const auto divide = [&](V s) {
-    if (division.Multiplier != 0) s = hn::MulHigh(s, hn::Set(d, division.Multiplier));
-    return hn::ShiftRightSame(s, division.Shift);
-  };
+  const auto divide = [&](V s) { return DividedBy(s, division); };
   V quotients;
   if constexpr (Signed) {
     // S >= 0: |S| = T - offset, else |S| = offset - T; the other difference saturates to 0,
@@ -224,6 +229,26 @@ HWY_INLINE void StoreQuotients(D d, hn::Vec<D> sums, std::uint16_t offset,
   const hn::Rebind<std::uint8_t, D> d8;
   const V lowByte = hn::And(quotients, hn::Set(d, 0x00FF));
   hn::StoreU(hn::DemoteTo(d8, hn::BitCast(hn::RebindToSigned<D>(), lowByte)), d8, out);
+}
+
+// Bytes [0, length) of `out` from quotients(d16, i), the quotients of lanes i .. in 16-bit
+// lanes, each at most 255: two vectors of them make one vector of bytes.
+template <class Quotients>
+HWY_INLINE void StoreByteQuotients(std::uint8_t* out, std::size_t length,
+                                   const Quotients& quotients) {
+  ForEachVector(hn::ScalableTag<std::uint8_t>(), length, [&](auto d8, std::size_t i) {
+    if constexpr (hn::MaxLanes(d8) == 1) {
+      const hn::Rebind<std::uint16_t, decltype(d8)> d;
+      const hn::RebindToSigned<decltype(d)> di;
+      hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di, quotients(d, i))), d8, out + i);
+    } else {
+#if HWY_TARGET != HWY_SCALAR  // which has no ConcatEven, and only one lane
+      const hn::RepartitionToWide<decltype(d8)> d;
+      const auto low = quotients(d, i), high = quotients(d, i + hn::Lanes(d));
+      hn::StoreU(hn::ConcatEven(d8, hn::BitCast(d8, high), hn::BitCast(d8, low)), d8, out + i);
+#endif
+    }
+  });
 }
 
 // One interior row from the 16-bit sums of its taps. in[j] is byte 0 of tap j's samples.
@@ -302,7 +327,7 @@ HWY_FLATTEN void NestedRow(const std::uint8_t* const* rows, std::uint16_t* boxRo
       hn::StoreU(sum, d, box[b] + i);
     });
   });
-  ForEachVector(D16(), length, [&](auto d, std::size_t i) {
+  StoreByteQuotients(out, length, [&](auto d, std::size_t i) {
     const auto tap = [&](int t) {
       return hn::LoadU(d, box[Shape.TapBox[t]] + 3 * Shape.TapColumn[t] + i);
     };
@@ -321,7 +346,7 @@ HWY_FLATTEN void NestedRow(const std::uint8_t* const* rows, std::uint16_t* boxRo
       else
         sums = hn::Add(sums, sum);
     });
-    StoreQuotients<false>(d, sums, 0, division, out + i);
+    return DividedBy(sums, division);
   });
 }
 
@@ -367,10 +392,10 @@ HWY_FLATTEN void UpdateColumnSums(std::uint16_t* columns, const std::uint8_t* ad
 // Interior byte i of a row: the sum of n column sums 3 bytes apart, starting at column i.
 HWY_FLATTEN void BoxRow(const std::uint16_t* columns, int n, const TExactDivision& division,
                         std::uint8_t* out, std::size_t length) {
-  ForEachVector(D16(), length, [&](auto d, std::size_t i) {
-    auto sums = hn::Zero(d);
-    for (int c = 0; c < n; ++c) sums = hn::Add(sums, hn::LoadU(d, columns + i + 3 * c));
-    StoreQuotients<false>(d, sums, 0, division, out + i);
+  StoreByteQuotients(out, length, [&](auto d, std::size_t i) {
+    auto sums = hn::LoadU(d, columns + i);
+    for (int c = 1; c < n; ++c) sums = hn::Add(sums, hn::LoadU(d, columns + i + 3 * c));
+    return DividedBy(sums, division);
   });
 }
 
