@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -343,6 +344,95 @@ TBitmap RowPairMedian(const TBitmap& source, std::uint8_t weight) {
   });
 }
 
+// The medians of two neighbouring output rows of a template of one weight, 1: a sample that
+// both read is one of the S in `shared` (a cell whose cell above is in the template too), each
+// row's others are its own M. Entry k = K/2 of the shared samples A and a row's own B, both
+// sorted, is the least of max(A[k-j], B[j-1]) for j = 0 .. M, as in RowPairMedianRow, where
+// A[i] for i < 0 and B[-1] lie below every value (the term is the other one) and A[i] for
+// i >= S above (the term drops out).
+template <int S, int M>
+HWY_FLATTEN void RowPairNetworkMedianRow(const std::uint8_t* const* shared,
+                                         const std::uint8_t* const* own0,
+                                         const std::uint8_t* const* own1, std::uint8_t* out0,
+                                         std::uint8_t* out1, std::size_t length) {
+  constexpr int K = S + M, k = K / 2, Low = std::max(0, k - M), High = std::min(S - 1, k);
+  static constexpr auto& Shared = CompactMergeNetwork<1, S, Low, High - Low + 1>;
+  static constexpr auto& Own = CompactMergeNetwork<1, M, -1>;
+  std::array<const std::uint8_t*, S> a;  // local copies, as above
+  std::array<const std::uint8_t*, M> b0, b1;
+  std::copy_n(shared, S, a.begin());
+  std::copy_n(own0, M, b0.begin());
+  std::copy_n(own1, M, b1.begin());
+  ForEachVector(hn::ScalableTag<std::uint8_t>(), length, [&](auto d, std::size_t i) {
+    using V = hn::Vec<decltype(d)>;
+    hwy::Prefetch(b1[M - 1] + i + 2048);  // the row read first, as in NetworkMedianRow
+    V v[S];
+    for (int t = 0; t < S; ++t) v[t] = hn::LoadU(d, a[t] + i);
+    Apply<Shared>(v);
+    const auto median = [&](const std::array<const std::uint8_t*, M>& own) {
+      V w[M];
+      for (int t = 0; t < M; ++t) w[t] = hn::LoadU(d, own[t] + i);
+      Apply<Own>(w);
+      V m = hn::Set(d, 0xFF);  // no sample is above it
+      for (int j = 0; j <= M; ++j)
+        if (k - j >= S) {
+        } else if (j == 0) {
+          m = hn::Min(m, v[Shared.RankAt[k]]);
+        } else if (k - j < 0) {
+          m = hn::Min(m, w[Own.RankAt[j - 1]]);
+        } else {
+          m = hn::Min(m, hn::Max(v[Shared.RankAt[k - j]], w[Own.RankAt[j - 1]]));
+        }
+      return m;
+    };
+    hn::StoreU(median(b0), d, out0 + i);
+    hn::StoreU(median(b1), d, out1 + i);
+  });
+}
+
+// The row-pair medians of the templates of 13 samples whose split into shared and own is one
+// of these (the 5x5 diamond 8 + 5, the 7x7 cross 6 + 7); nothing when it is not.
+std::optional<TBitmap> RowPairNetworkMedian(const TBitmap& source, int h,
+                                            const std::vector<TSampleTap>& taps) {
+  const auto has = [&](int row, std::ptrdiff_t offset) {
+    return std::any_of(taps.begin(), taps.end(), [&](const TSampleTap& tap) {
+      return tap.Row == row && tap.Offset == offset;
+    });
+  };
+  std::vector<TSampleTap> shared, own0, own1;
+  for (const TSampleTap& tap : taps) {
+    if (tap.Weight != 1) return std::nullopt;
+    (has(tap.Row - 1, tap.Offset) ? shared : own0).push_back(tap);
+    if (!has(tap.Row + 1, tap.Offset)) own1.push_back({tap.Row + 1, tap.Offset, 1});
+  }
+  decltype(&RowPairNetworkMedianRow<8, 5>) rows = nullptr;
+  if (shared.size() == 8 && own0.size() == 5) rows = &RowPairNetworkMedianRow<8, 5>;
+  if (shared.size() == 6 && own0.size() == 7) rows = &RowPairNetworkMedianRow<6, 7>;
+  if (!rows) return std::nullopt;
+  const std::size_t interior = source.RowBytes() - 6 * std::size_t(h);
+  return FilterInteriorBands(source, h, [&](int first, int end, TBitmap& result) {
+    std::vector<std::uint8_t> spare(interior);
+    std::vector<const std::uint8_t*> a(shared.size()), b0(own0.size()), b1(own1.size());
+    const auto place = [&](const std::vector<TSampleTap>& from, int y, const std::uint8_t** to) {
+      for (std::size_t t = 0; t < from.size(); ++t)
+        to[t] = source.ScanLine(y + from[t].Row - h) + from[t].Offset;
+    };
+    for (int y = first; y < end; y += 2) {
+      // A band's odd last row is the first of a pair whose second row is thrown away; its
+      // own samples are the first row's again, so nothing past the band's rows is read.
+      const bool pair = y + 1 < end;
+      place(shared, y, a.data());
+      place(own0, y, b0.data());
+      if (pair)
+        place(own1, y, b1.data());
+      else
+        b1 = b0;
+      rows(a.data(), b0.data(), b1.data(), result.ScanLine(y) + 3 * h,
+           pair ? result.ScanLine(y + 1) + 3 * h : spare.data(), interior);
+    }
+  });
+}
+
 TBitmap TapsMedian(const TBitmap& source, int h, const std::vector<TSampleTap>& taps) {
   static constexpr auto NetworkRows =
       NetworkMedianRows(std::make_index_sequence<MaxNetworkSamples>{});
@@ -370,6 +460,8 @@ TBitmap MedianFiltered(const TBitmap& source, const TMatrix<int>& matrix) {
     case 5: return RowPairMedian<5>(source, taps[0].Weight);
     case 7: return RowPairMedian<7>(source, taps[0].Weight);
   }
+  if (std::optional<TBitmap> result = RowPairNetworkMedian(source, matrix.Size() / 2, taps))
+    return std::move(*result);
   return TapsMedian(source, matrix.Size() / 2, taps);
 }
 

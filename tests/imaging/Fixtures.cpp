@@ -208,5 +208,22 @@ std::vector<TNamedMatrix> MedianKernelTemplates() {
   TMatrix<int> mixed = UniformMatrix(7, 1);
   mixed.SetAt(3, 3, 2);
   templates.push_back({"full 7 of 1 and one 2", mixed});
+  // Thirteen cells that two neighbouring rows share 8 and 6 of, as the diamond and the cross,
+  // but lopsided, so that the shared and own cells are found above and below the right way;
+  // and the diamond of 257, whose samples are the values themselves.
+  templates.push_back({"13 sharing 8", MatrixOf(5, {1, 1, 1, 0, 0,  //
+                                                    1, 1, 1, 1, 1,  //
+                                                    0, 0, 1, 1, 1,  //
+                                                    0, 0, 0, 1, 1,  //
+                                                    0, 0, 0, 0, 0})});
+  TMatrix<int> crossing = UniformMatrix(7, 0);
+  for (int r = 0; r < 7; ++r) crossing.SetAt(r, 1, 1);
+  for (int c = 0; c < 7; ++c) crossing.SetAt(4, c, 1);
+  templates.push_back({"13 sharing 6", crossing});
+  TMatrix<int> diamond = *PresetMatrix(PresetTypeMedian, 5);
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 5; ++c)
+      if (diamond.At(r, c) != 0) diamond.SetAt(r, c, 257);
+  templates.push_back({"diamond of 257", diamond});
   return templates;
 }
