@@ -379,8 +379,9 @@ HWY_FLATTEN void UpdateColumnSums(std::uint16_t* columns, const std::uint8_t* ad
   const hn::Rebind<std::uint8_t, D16> d8;
   std::size_t i = 0;
   for (; i + hn::Lanes(d) <= length; i += hn::Lanes(d)) {
-    // The row added is read from memory: fetched ahead, its wait overlaps the sums.
-    hwy::Prefetch(add + i + 2048);
+    // The row added is read from memory: fetched 8 KiB ahead (2 KiB was a tenth slower on 8
+    // threads), its wait overlaps the sums.
+    hwy::Prefetch(add + i + 8192);
     auto sums = hn::Add(hn::LoadU(d, columns + i), hn::PromoteTo(d, hn::LoadU(d8, add + i)));
     if (remove) sums = hn::Sub(sums, hn::PromoteTo(d, hn::LoadU(d8, remove + i)));
     hn::StoreU(sums, d, columns + i);
