@@ -69,9 +69,12 @@ py::array RunSteps(const py::object& picture, const std::vector<TStep>& steps) {
   if (std::holds_alternative<TGrayStep>(steps.front()) && view.PackedRows()) {
     // The grey page has R = G = B, so the steps after it see the library's order: the array
     // is read where it is, without a copy.
-    const py::gil_scoped_release release;
-    result = MakeGrayBitmapOfRgb(view.Data, view.Width, view.Height, view.RowStride);
-    if (steps.size() > 1) result = Applied(result, {steps.begin() + 1, steps.end()});
+    {
+      const py::gil_scoped_release release;
+      result = MakeGrayBitmapOfRgb(view.Data, view.Width, view.Height, view.RowStride);
+      if (steps.size() > 1) result = Applied(result, {steps.begin() + 1, steps.end()});
+    }
+    // The result array is made with the GIL held again.
     return ArrayOfBitmap(std::move(result));
   }
   // The filters treat the channels alike and so run on the array's order; every other step
