@@ -3,6 +3,10 @@
 #include <set>
 #include <vector>
 
+THistogram GrayCountsOfPage(const TPageRecord& page) {
+  return page.Histogram ? *page.Histogram : CountGrayLevels(*page.Picture);
+}
+
 void FreeUnreadPictures(std::span<const std::shared_ptr<TPageRecord>> open) {
   std::set<const TPageRecord*> read;  // the open pages' records and those they were made from
   std::vector<const TPageRecord*> reached;

@@ -38,6 +38,10 @@ struct TPageRecord {
   mutable std::optional<THistogram> Histogram;
 };
 
+// The counts of the page's grey levels: its kept ones, else counted afresh (and not kept, so
+// that worker threads may ask).
+THistogram GrayCountsOfPage(const TPageRecord& page);
+
 // Once a page is closed, its record stays with the pages made from it (their steps, the
 // copied command, the inspector's walk back), but its picture only as long as an open page
 // reads it: one made from it directly. Every other record that the open pages' records reach

@@ -174,7 +174,7 @@ TPointTableWindow* THistogramWindow::ShowPointTable() {
   if (!page || !FChart->Table()) return nullptr;
   if (!FPointTable) FPointTable = new TPointTableWindow(this);
   FPointTable->ShowTable(FPageCaption,
-                         PointOperationTable(*page->Step, CountGrayLevels(*page->Input->Picture)));
+                         PointOperationTable(*page->Step, GrayCountsOfPage(*page->Input)));
   FPointTable->show();
   FPointTable->raise();
   return FPointTable;
