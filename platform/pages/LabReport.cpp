@@ -114,8 +114,8 @@ std::string TemplateGrid(const TMatrix<int>& matrix) {
   return html + "</table>\n";
 }
 
-std::string Statistics(const TBitmap& picture) {
-  const THistogramSummary s = SummarizeHistogram(CountGrayLevels(picture));
+std::string Statistics(const THistogram& counts) {
+  const THistogramSummary s = SummarizeHistogram(counts);
   const std::pair<const char*, std::string> rows[] = {
       {"像素数", std::to_string(s.Pixels)}, {"平均", Number(s.Mean, 3)},
       {"中位数", std::to_string(s.Median)}, {"最小", std::to_string(s.Minimum)},
@@ -209,7 +209,7 @@ std::string ReportHtml(const TReportSource& source, const std::vector<TReportPag
     html += "<figure><img class=\"histogram\" src=\"histograms/" + name +
             ".png\" alt=\"直方图\"/><figcaption>直方图（<a href=\"histograms/" + name +
             ".csv\">数据 CSV</a>）</figcaption></figure>\n";
-    html += Statistics(*record.Picture);
+    html += Statistics(GrayCountsOfPage(record));
     if (const std::optional<std::string> command = RebuildCommand(record, page.Name + ".bmp"))
       html += "<pre class=\"command\">" + Escaped(*command) + "</pre>\n";
     html += "</section>\n";
