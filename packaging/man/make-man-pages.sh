@@ -41,7 +41,8 @@ EXIF (its Orientation set to 1, the picture being turned) and the colour profile
 written; a profile goes only into a result of its colours (grey or RGB).
 .TP
 .B TIFF
-the colour profile, read and written; EXIF neither.
+the same, EXIF as the main directory's descriptive tags (Make, Model, DateTime, Artist,
+Copyright, ImageDescription, Software, HostComputer) and the Exif and GPS directories.
 .TP
 .B GIF, BMP, PBM/PGM/PPM
 nothing beside the pixels.

@@ -1,5 +1,6 @@
 // TIFF through libtiff. The common layouts (8- and 16-bit grey and RGB, with or without alpha)
-// are read row by row as they are stored; any other through libtiff's RGBA reader.
+// are read row by row as they are stored; any other through libtiff's RGBA reader. EXIF and
+// the colour profile from and into the file's tags (ExifTags.h).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,6 +12,7 @@
 #endif
 
 #include "platform/files/Codecs.h"
+#include "platform/files/ExifTags.h"
 #include "platform/files/InputFile.h"
 
 namespace {
@@ -185,6 +187,10 @@ TLoadedPicture DecodeTiff(const TInputFile& file) {
   void* icc = nullptr;
   if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &iccBytes, &icc))
     loaded.Info.Icc.assign(static_cast<const char*>(icc), iccBytes);
+  const TExifTags exif = ReadExifTags(
+      file.Size(),
+      [&file](std::uint64_t offset, std::span<std::uint8_t> into) { file.ReadAt(offset, into); });
+  loaded.Info.Exif = UprightExif(ExifBlock(exif));
   file.CheckUnchanged();
   return loaded;
 }
@@ -209,6 +215,12 @@ TEncoded EncodeTiff(const TBitmap& bitmap, bool grey, const TPictureInfo& kept) 
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
     if (!kept.Icc.empty())
       TIFFSetField(tiff, TIFFTAG_ICCPROFILE, std::uint32_t(kept.Icc.size()), kept.Icc.data());
+    const TExifTags exif = ReadExifTags(kept.Exif);
+    for (const TExifEntry& entry : exif.Image)
+      if (entry.Type == TIFF_ASCII && entry.Value.c_str()[0] != 0)
+        TIFFSetField(tiff, entry.Tag, entry.Value.c_str());
+    // The turn the block says is still to be made, as a JPEG of it would say.
+    if (!kept.Exif.empty()) TIFFSetField(tiff, TIFFTAG_ORIENTATION, ExifOrientation(kept.Exif));
     std::vector<std::uint8_t> row(std::size_t(samples) * std::size_t(bitmap.Width()));
     for (int y = 0; y < bitmap.Height(); ++y) {
       const std::uint8_t* from = bitmap.ScanLine(y);
@@ -222,6 +234,16 @@ TEncoded EncodeTiff(const TBitmap& bitmap, bool grey, const TPictureInfo& kept) 
         }
       }
       if (TIFFWriteScanline(tiff, row.data(), std::uint32_t(y), 0) < 0) throw std::bad_alloc();
+    }
+    if (!exif.Exif.empty() || !exif.Gps.empty()) {
+      // libtiff writes whatever comes next at the end of the file: the last strip first, then
+      // the main directory, which points to the Exif and GPS directories put between them.
+      if (!TIFFFlushData(tiff)) throw std::bad_alloc();
+      if (out.size() % 2 != 0) out.push_back(0);
+      const TExifDirectories laid = ExifDirectoriesAt(exif, out.size(), TIFFIsBigEndian(tiff));
+      out.insert(out.end(), laid.Bytes.begin(), laid.Bytes.end());
+      if (laid.ExifAt != 0) TIFFSetField(tiff, TIFFTAG_EXIFIFD, std::uint64_t(laid.ExifAt));
+      if (laid.GpsAt != 0) TIFFSetField(tiff, TIFFTAG_GPSIFD, std::uint64_t(laid.GpsAt));
     }
   }
   return out;

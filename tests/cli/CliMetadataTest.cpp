@@ -1,7 +1,7 @@
 // What dipdesk-cli keeps of a file beside its pixels, and what it says it lost: the EXIF block
 // (its Orientation set to 1, the picture having been turned) and the colour profile go into
-// every JPEG, PNG and WebP result unless --strip; a 16-bit or transparent input gives a note on
-// stderr unless --quiet.
+// every JPEG, PNG, TIFF and WebP result unless --strip; a 16-bit or transparent input gives a note
+// on stderr unless --quiet.
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -64,7 +64,8 @@ TEST(CliMetadata, KeepsExifUprightAndTheProfileUnlessStripped) {
       {"out.jpg", "filter:blur:3", false, upright, Profile("RGB ")},
       {"out.png", "filter:blur:3", false, upright, Profile("RGB ")},
       {"out.webp", "filter:blur:3", false, upright, Profile("RGB ")},
-      {"out.tif", "filter:blur:3", false, "", Profile("RGB ")},
+      // A TIFF keeps the block's tags in its own directories: they make the same block here.
+      {"out.tif", "filter:blur:3", false, upright, Profile("RGB ")},
       // A grey result has no use for a colour profile of RGB.
       {"grey.png", "gray", false, upright, ""},
       {"stripped.jpg", "filter:blur:3", true, "", ""},
