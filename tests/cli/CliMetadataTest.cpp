@@ -13,6 +13,7 @@
 #include "tests/cli/CliProcess.h"
 #include "tests/imaging/Fixtures.h"
 #include "tests/platform/files/TestFiles.h"
+#include "tests/support/ExifBytes.h"
 
 namespace {
 
@@ -86,6 +87,93 @@ TEST(CliMetadata, KeepsExifUprightAndTheProfileUnlessStripped) {
     EXPECT_EQ(result.Bitmap.Width(), 24);  // not turned again
     EXPECT_EQ(result.Info.Exif, c.Exif);
     EXPECT_EQ(result.Info.Icc, c.Icc);
+  }
+}
+
+// What exiftool, a reader of its own, finds of a file's EXIF: the tags a TIFF keeps, numbers
+// as numbers, one "-Group:Tag=value" line each.
+std::string ExifToolSays(const std::string& path) {
+  const TRun run = RunShell(
+      "exiftool -args -n -G1 -IFD0:Make -IFD0:Model -IFD0:Orientation -ExifIFD:DateTimeOriginal "
+      "-ExifIFD:ExposureTime -GPS:GPSLatitudeRef -GPS:GPSLatitude " +
+      ShellEscaped(path));
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  return run.Out;
+}
+
+const std::string CameraTags =
+    "-IFD0:Make=Acme\n-IFD0:Model=Cam 9\n-IFD0:Orientation=1\n"
+    "-ExifIFD:DateTimeOriginal=2024:05:06 07:08:09\n-ExifIFD:ExposureTime=0.004\n"
+    "-GPS:GPSLatitudeRef=N\n-GPS:GPSLatitude=48.8583\n";
+
+// A camera's JPEG, held sideways, through a TIFF and back; a TIFF whose EXIF exiftool wrote.
+TEST(CliMetadata, KeepsExifThroughTiffBothWays) {
+  QTemporaryDir dir;
+  const auto path = [&](const char* name) {
+    return dir.filePath(QString::fromLatin1(name)).toStdString();
+  };
+  SavePicture(RandomBitmap(16, 24, 5), path("camera.jpg"), {.Format = TPictureFormat::Jpeg},
+              {CameraExif(6), "", false, false});
+  SavePicture(RandomBitmap(16, 24, 6), path("written.tif"), {.Format = TPictureFormat::Tiff});
+  const TRun written = RunShell(
+      "exiftool -q -overwrite_original -Make=Zed -Model=Z1 '-DateTimeOriginal=2023:01:02 03:04:05' "
+      "-GPSLatitude=12.5 -GPSLatitudeRef=S -Orientation#=6 " +
+      ShellEscaped(path("written.tif")));
+  ASSERT_EQ(written.ExitCode, 0) << written.Err;
+
+  const struct {
+    const char* In;
+    const char* Out;
+    bool Strip;
+    std::string Tags;
+  } cases[] = {
+      {"camera.jpg", "camera.tif", false, CameraTags},
+      {"camera.tif", "again.jpg", false, CameraTags},
+      {"camera.jpg", "stripped.tif", true, ""},
+      {"written.tif", "written.jpg", false,
+       "-IFD0:Make=Zed\n-IFD0:Model=Z1\n-IFD0:Orientation=1\n"
+       "-ExifIFD:DateTimeOriginal=2023:01:02 03:04:05\n-GPS:GPSLatitudeRef=S\n"
+       "-GPS:GPSLatitude=12.5\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.In) + " -> " + c.Out);
+    QStringList args = Args({"run", path(c.In), path(c.Out), "filter:blur:3"});
+    if (c.Strip) args << QStringLiteral("--strip");
+    const TRun run = RunCli(args);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(ExifToolSays(path(c.Out)), c.Tags);
+    EXPECT_EQ(ReadPicture(path(c.Out)).Bitmap.Width(), 24);  // turned once
+  }
+}
+
+// A block that cannot be read: the TIFF holds the picture, and no EXIF.
+TEST(CliMetadata, AMalformedBlockGivesATiffWithNoExif) {
+  QTemporaryDir dir;
+  const auto path = [&](const char* name) {
+    return dir.filePath(QString::fromLatin1(name)).toStdString();
+  };
+  const TBitmap picture = RandomBitmap(16, 24, 7);
+  SavePicture(picture, path("plain.jpg"), {.Format = TPictureFormat::Jpeg});
+  ASSERT_EQ(RunCli(Args({"gray", path("plain.jpg"), path("plain.tif")})).ExitCode, 0);
+  const TBitmap expected = ReadPicture(path("plain.tif")).Bitmap;
+
+  const std::string blocks[] = {
+      std::string("II*\0\xf0\xff\xff\xff", 8) + std::string(8, '\0'),
+      LittleEndianExif({{{0x010f, 2, 20, Le32s({0xfffffff0})},
+                         {0x8769, 4, 1, Le32s({0x7ffffff0})},
+                         {0x8825, 4, 1, Le32s({0xffffff00})}}}),
+  };
+  for (const std::string& block : blocks) {
+    SavePicture(picture, path("damaged.jpg"), {.Format = TPictureFormat::Jpeg},
+                {block, "", false, false});
+    const TRun run = RunCli(Args({"gray", path("damaged.jpg"), path("damaged.tif")}));
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    const TLoadedPicture result = ReadPicture(path("damaged.tif"));
+    EXPECT_EQ(result.Bitmap, expected);
+    EXPECT_EQ(result.Info.Exif, "");
+    EXPECT_EQ(ExifToolSays(path("damaged.tif")), "-IFD0:Orientation=1\n");
   }
 }
 
