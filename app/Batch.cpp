@@ -22,19 +22,19 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "imaging/PointKernels.h"
+#include "app/StreamedSteps.h"
 #include "imaging/RowBands.h"
 #include "imaging/ShellEscape.h"
-#include "imaging/Stretch.h"
 #include "platform/files/ProcessMemory.h"
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
 
-// What one picture in flight takes at most: a decoder's own buffers beside the 24-bit source
+// What one picture made whole takes at most: a decoder's own buffers beside the 24-bit source
 // (libtiff's RGBA reader holds 4 bytes a pixel), a step's result, the result of the step after
-// it, and the encoded file. A picture that streams (StreamGreyPicture) takes far less.
+// it, and the encoded file. A picture that streams takes what its strips and rows take
+// (TStreamedSteps::BytesInFlight).
 constexpr std::int64_t BytesPerPixelInFlight = 16;
 
 // 3/4 of the memory the process may take (ProcessMemory.h) is kept for pictures.
@@ -182,34 +182,6 @@ struct TJobOutcome {
   std::string Failure;             // the failure's one line, empty when it was made
 };
 
-// Steps that are all point operations (grey, stretch) as one table of the first one's grey
-// levels: after the first the picture is grey, and each maps a level through its table.
-// Nothing when some step needs more than a pixel.
-std::optional<TGrayTable> PointTable(const std::vector<TStep>& steps) {
-  TGrayTable table;
-  for (int level = 0; level < 256; ++level) table[level] = std::uint8_t(level);
-  for (const TStep& step : steps) {
-    if (const auto* stretch = std::get_if<TStretchStep>(&step)) {
-      const TGrayTable next = BuildStretchTable(stretch->R1, stretch->S1, stretch->R2, stretch->S2);
-      for (std::uint8_t& entry : table) entry = next[entry];
-    } else if (!std::holds_alternative<TGrayStep>(step)) {
-      return std::nullopt;
-    }
-  }
-  return table;
-}
-
-// Point operations from a file to a file, a row at a time (StreamGreyPicture), where the
-// formats allow; what the input held beside its pixels, nothing when they do not allow it.
-std::optional<TPictureInfo> Streamed(const TJob& job, const std::vector<TStep>& steps, bool strip) {
-  const std::optional<TGrayTable> table = PointTable(steps);
-  if (!table || job.In == "-" || job.Out == "-") return std::nullopt;
-  const auto greyRow = [&table](const std::uint8_t* bgr, std::uint8_t* levels, std::size_t pixels) {
-    MapGrayToLevels(bgr, levels, pixels, *table);
-  };
-  return StreamGreyPicture(job.In, job.Out, job.Encoding, greyRow, strip);
-}
-
 std::vector<std::string> NotesOn(const TJob& job, const TPictureInfo& info) {
   std::vector<std::string> notes;
   for (const TLossNote& note : LossNotes(info))
@@ -217,14 +189,44 @@ std::vector<std::string> NotesOn(const TJob& job, const TPictureInfo& info) {
   return notes;
 }
 
+// The memory a picture takes while it is made, held from the budget.
+class THeldMemory {
+public:
+  THeldMemory(TMemoryBudget& budget, std::int64_t bytes) : FBudget(budget), FBytes(bytes) {
+    FBudget.Take(FBytes);
+  }
+  ~THeldMemory() { FBudget.Give(FBytes); }
+  THeldMemory(const THeldMemory&) = delete;
+  THeldMemory& operator=(const THeldMemory&) = delete;
+
+private:
+  TMemoryBudget& FBudget;
+  const std::int64_t FBytes;
+};
+
+// From a file to a file through the steps on the rows as they come (StreamPicture), where
+// the steps and the formats allow; what the input held beside its pixels, nothing when they
+// do not allow it.
+std::optional<TPictureInfo> Streamed(const TJob& job, const std::vector<TStep>& steps, bool strip,
+                                     const TPictureSize& size, TMemoryBudget& budget) {
+  if (job.In == "-" || job.Out == "-") return std::nullopt;
+  const std::unique_ptr<TStreamedSteps> streamed = TStreamedSteps::Of(steps);
+  if (!streamed) return std::nullopt;
+  const THeldMemory held(budget, streamed->BytesInFlight(size.Width, size.Height));
+  return StreamPicture(job.In, job.Out, job.Encoding, *streamed, strip);
+}
+
 // Makes one picture, keeping its EXIF and colour profile unless `strip`.
-TJobOutcome RunJob(const TJob& job, const std::vector<TStep>& steps, bool strip) {
+TJobOutcome RunJob(const TJob& job, const std::vector<TStep>& steps, bool strip,
+                   TMemoryBudget& budget) {
   TJobOutcome outcome;
   try {
-    if (const std::optional<TPictureInfo> info = Streamed(job, steps, strip)) {
+    const TPictureSize size = job.In == "-" ? TPictureSize() : PictureSize(job.In);
+    if (const std::optional<TPictureInfo> info = Streamed(job, steps, strip, size, budget)) {
       outcome.Notes = NotesOn(job, *info);
       return outcome;
     }
+    const THeldMemory held(budget, size.Width * size.Height * BytesPerPixelInFlight);
     TLoadedPicture loaded = job.In == "-" ? ReadPictureFromStandardInput() : ReadPicture(job.In);
     outcome.Notes = NotesOn(job, loaded.Info);
     const TPictureInfo kept = strip ? TPictureInfo() : loaded.Info;
@@ -259,12 +261,7 @@ int RunJobs(const TCommand& command, std::FILE* messages) {
   const auto work = [&] {
     measured.wait();
     for (std::size_t i; (i = next++) < jobs.size();) {
-      const TJob& job = jobs[i];
-      const std::int64_t bytes =
-          job.In == "-" ? 0 : PicturePixelCount(job.In) * BytesPerPixelInFlight;
-      budget->Take(bytes);
-      TJobOutcome outcome = RunJob(job, command.Steps, command.Strip);
-      budget->Give(bytes);
+      TJobOutcome outcome = RunJob(jobs[i], command.Steps, command.Strip, *budget);
       if (command.Quiet) outcome.Notes.clear();
       if (!outcome.Failure.empty()) {
         ++failed;

@@ -31,8 +31,12 @@ TBitmap MakeGrayBitmapOfRgb(const std::uint8_t* rgb, int width, int height,
 }
 
 bool IsGrayBitmap(const TBitmap& bitmap) {
-  const std::uint8_t* p = bitmap.Bits();
-  const std::uint8_t* const end = p + bitmap.ByteCount();
+  return IsGrayRun(bitmap.Bits(), bitmap.ByteCount() / 3);
+}
+
+bool IsGrayRun(const std::uint8_t* bgr, std::size_t pixels) {
+  const std::uint8_t* p = bgr;
+  const std::uint8_t* const end = p + 3 * pixels;
   for (; p != end; p += 3)
     if (p[0] != p[1] || p[1] != p[2]) return false;
   return true;

@@ -17,3 +17,5 @@ TBitmap MakeGrayBitmapOfRgb(const std::uint8_t* rgb, int width, int height,
 
 // True when every pixel has R = G = B, as after MakeGrayBitmap.
 bool IsGrayBitmap(const TBitmap& bitmap);
+// The same for a run of `pixels` packed pixels.
+bool IsGrayRun(const std::uint8_t* bgr, std::size_t pixels);

@@ -6,3 +6,10 @@
 #include <cstdint>
 
 using TGrayTable = std::array<std::uint8_t, 256>;
+
+// The table that keeps every level.
+inline constexpr TGrayTable SameGrayLevels = [] {
+  TGrayTable table{};
+  for (std::size_t level = 0; level < table.size(); ++level) table[level] = std::uint8_t(level);
+  return table;
+}();

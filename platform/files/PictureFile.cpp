@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "imaging/Gray.h"
+#include "imaging/PointKernels.h"
 #include "platform/files/BmpFile.h"
 #include "platform/files/Codecs.h"
 #include "platform/files/DecodeCost.h"
@@ -152,27 +153,27 @@ std::vector<TLossNote> LossNotes(const TPictureInfo& info) {
   return notes;
 }
 
-std::int64_t PicturePixelCount(const std::string& path) {
+TPictureSize PictureSize(const std::string& path) {
   try {
     TInputFile file(path);
     std::vector<std::uint8_t> head(std::size_t(std::min<std::uint64_t>(file.Size(), BmpHeadBytes)));
     file.ReadAt(0, head);
     if (LooksLikeBmp(head)) {
       const TBmpReader reader(head, file.Size());
-      return std::int64_t(reader.Width()) * reader.Height();
+      return {reader.Width(), reader.Height()};
     }
     if (DecoderOf(head) == DecodePng && head.size() >= 24) {
       const auto be32 = [&](std::size_t at) {
         return std::int64_t(head[at]) << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3];
       };
-      return be32(16) * be32(20);
+      return {be32(16), be32(20)};
     }
     const std::optional<TDecodeCost> cost = HeaderDecodeCost(file, head);
-    return cost ? cost->Width * cost->Height : 0;
+    return cost ? TPictureSize{cost->Width, cost->Height} : TPictureSize{};
   } catch (const EPictureError&) {
-    return 0;  // the load says why
+    return {};  // the load says why
   } catch (const EBmpError&) {
-    return 0;
+    return {};
   }
 }
 
@@ -385,9 +386,67 @@ void SavePicture(const TBitmap& bitmap, const std::string& path, const TPictureE
               [&](int descriptor) { return WritePicture(bitmap, descriptor, encoding, kept); });
 }
 
-std::optional<TPictureInfo> StreamGreyPicture(const std::string& in, const std::string& out,
-                                              const TPictureEncoding& encoding,
-                                              const TGreyRow& greyRow, bool strip) {
+namespace {
+
+// The result rows of a stream into an encoder opened for them. A grey picture is written as a
+// grey file (Encoded), so colour rows that are all grey so far are kept as grey levels, one
+// byte a pixel, and go to a colour encoder only when a row that is not grey comes.
+class TStreamedOutput {
+public:
+  TStreamedOutput(int width, int height, bool grey, const TPictureEncoding& encoding,
+                  const TPictureInfo& kept)
+      : FWidth(std::size_t(width)), FHeight(height), FEncoding(encoding), FKept(kept) {
+    if (grey) FEncoder = Open(true);
+  }
+
+  void Row(const std::uint8_t* row) {
+    if (FEncoder) return FEncoder->Row(row);
+    if (IsGrayRun(row, FWidth)) {
+      for (std::size_t x = 0; x < FWidth; ++x) FLevels.push_back(row[3 * x]);
+      return;
+    }
+    FEncoder = Open(false);
+    std::vector<std::uint8_t> grey(3 * FWidth);
+    for (std::size_t at = 0; at < FLevels.size(); at += FWidth) {
+      std::copy_n(FLevels.begin() + std::ptrdiff_t(at), FWidth, grey.begin());
+      ExpandGrayLevels(grey.data(), FWidth, SameGrayLevels);
+      FEncoder->Row(grey.data());
+    }
+    FLevels = {};
+    FEncoder->Row(row);
+  }
+
+  TEncoded Finish() {
+    if (!FEncoder) {
+      FEncoder = Open(true);
+      for (std::size_t at = 0; at < FLevels.size(); at += FWidth)
+        FEncoder->Row(FLevels.data() + at);
+    }
+    return FEncoder->Finish();
+  }
+
+private:
+  std::unique_ptr<TRowEncoder> Open(bool grey) {
+    const TPictureInfo kept = KeptFor(FKept, grey);
+    const int width = int(FWidth);
+    return FEncoding.Format == TPictureFormat::Jpeg
+               ? JpegRowEncoder(width, FHeight, grey, FEncoding.JpegQuality, kept)
+               : PngRowEncoder(width, FHeight, grey, FEncoding.PngCompression, kept);
+  }
+
+  const std::size_t FWidth;
+  const int FHeight;
+  const TPictureEncoding FEncoding;
+  const TPictureInfo FKept;
+  std::unique_ptr<TRowEncoder> FEncoder;
+  std::vector<std::uint8_t> FLevels;  // the rows so far, while they are all grey
+};
+
+}  // namespace
+
+std::optional<TPictureInfo> StreamPicture(const std::string& in, const std::string& out,
+                                          const TPictureEncoding& encoding, TRowSteps& steps,
+                                          bool strip) {
   if (encoding.Format != TPictureFormat::Jpeg && encoding.Format != TPictureFormat::Png)
     return std::nullopt;
   try {
@@ -410,26 +469,24 @@ std::optional<TPictureInfo> StreamGreyPicture(const std::string& in, const std::
     }
     TRowDecoder& rows = *decoder;
     const int width = rows.Width(), height = rows.Height();
-    const TPictureInfo kept = strip ? TPictureInfo() : KeptFor(rows.Info(), true);
-    const std::unique_ptr<TRowEncoder> encoder =
-        encoding.Format == TPictureFormat::Jpeg
-            ? JpegRowEncoder(width, height, true, encoding.JpegQuality, kept)
-            : PngRowEncoder(width, height, true, encoding.PngCompression, kept);
-    // Two rows, reused from picture to picture on each thread.
-    thread_local std::vector<std::uint8_t> bgr, levels;
+    std::optional<TStreamedOutput> output;
+    const bool grey =
+        steps.Start(width, height, [&output](const std::uint8_t* row) { output->Row(row); });
+    output.emplace(width, height, grey, encoding, strip ? TPictureInfo() : rows.Info());
+    // The decoded row, kept from picture to picture on each thread.
+    thread_local std::vector<std::uint8_t> bgr;
     bgr.resize(3 * std::size_t(width));
-    levels.resize(std::size_t(width));
     for (int y = 0; y < height; ++y) {
       rows.Read(bgr.data());
-      greyRow(bgr.data(), levels.data(), levels.size());
-      encoder->Row(levels.data());
+      steps.Row(bgr.data());
     }
+    steps.Finish();
     const std::string exifBefore = rows.Info().Exif;
     rows.Finish();
     // An EXIF block after a PNG's pixels came too late for the result's header: the whole
     // picture then makes it.
     if (!strip && rows.Info().Exif != exifBefore) return std::nullopt;
-    const TEncoded encoded = encoder->Finish();
+    const TEncoded encoded = output->Finish();
     SaveThrough(out, [&encoded](int descriptor) {
       return WriteBytes(descriptor, encoded.data(), encoded.size());
     });

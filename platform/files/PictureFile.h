@@ -50,9 +50,12 @@ struct TLossNote {
 };
 std::vector<TLossNote> LossNotes(const TPictureInfo& info);
 
-// The picture's width times height from its header, without decoding it; 0 when the header
-// does not tell or the file cannot be read.
-std::int64_t PicturePixelCount(const std::string& path);
+// The picture's size from its header, without decoding it; 0 x 0 when the header does not
+// tell or the file cannot be read.
+struct TPictureSize {
+  std::int64_t Width = 0, Height = 0;
+};
+TPictureSize PictureSize(const std::string& path);
 
 // The formats a picture is written in. Bmp is the window's 24-bit BMP; all are lossless but
 // Jpeg.
@@ -87,19 +90,30 @@ void SavePicture(const TBitmap& bitmap, const std::string& path,
 // SavePicture writes a picture, whole or not at all. Throws EPictureError.
 void SaveFileBytes(const std::string& path, std::string_view bytes);
 
-// Turns `pixels` pixels of blue, green and red into as many grey levels, one byte each.
-using TGreyRow =
-    std::function<void(const std::uint8_t* bgr, std::uint8_t* levels, std::size_t pixels)>;
+// Takes a result row as soon as it is done, the rows top to bottom.
+using TRowTaker = std::function<void(const std::uint8_t* row)>;
 
-// Reads `in` a row at a time, turns each into grey levels by `greyRow` and encodes them as they
-// come, so that neither picture is ever whole in memory: the batch tool's point operations.
-// Only for a JPEG that needs no turning or a PNG that is not interlaced, written as a JPEG or
-// a PNG file (a grey one); where that does not hold nothing is written, and the result is
-// empty. Otherwise what the file held beside its pixels, its EXIF block and colour profile
-// kept in the result unless `strip`. Throws EPictureError.
-std::optional<TPictureInfo> StreamGreyPicture(const std::string& in, const std::string& out,
-                                              const TPictureEncoding& encoding,
-                                              const TGreyRow& greyRow, bool strip);
+// Steps run on a picture's rows as they are decoded (the batch tool's, app/StreamedSteps.h).
+class TRowSteps {
+public:
+  virtual ~TRowSteps() = default;
+  // Before the first row: the picture's size and where its result rows go. True when they
+  // are one grey level a pixel, false when they are blue, green and red.
+  virtual bool Start(int width, int height, TRowTaker take) = 0;
+  virtual void Row(const std::uint8_t* bgr) = 0;  // the picture's next row
+  virtual void Finish() = 0;                      // after its last: the rows still held
+};
+
+// Reads `in` a row at a time, runs `steps` on the rows and encodes the result rows as they
+// come, so that neither picture need be whole in memory: the batch tool's streaming. Only
+// for a JPEG that needs no turning or a PNG that is not interlaced, written as a JPEG or a
+// PNG file; where that does not hold nothing is written, and the result is empty. Otherwise
+// what the file held beside its pixels, its EXIF block and colour profile kept in the result
+// unless `strip`. The file written is the one SavePicture would write of the same result.
+// Throws EPictureError, and what the steps throw, before anything is written.
+std::optional<TPictureInfo> StreamPicture(const std::string& in, const std::string& out,
+                                          const TPictureEncoding& encoding, TRowSteps& steps,
+                                          bool strip);
 
 // Writes the picture to standard output, "-" in messages. Throws EPictureError.
 void WritePictureToStandardOutput(const TBitmap& bitmap, const TPictureEncoding& encoding,
