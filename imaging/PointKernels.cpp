@@ -16,25 +16,25 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET != HWY_SCALAR
 
-// 32 pixels a step where vectors have 256 bits or more, else 16. The vectors stay at 256 bits
-// on AVX-512 too: the loops are bound by memory there already.
+// 32 pixels a step where vectors have 256 bits or more, else 16: the loops that are bound by
+// memory stay at 256 bits on AVX-512 too. The count and the spread of kept levels, bound by
+// their arithmetic, take the widest vectors (DWide8: 64 pixels a step on AVX-512).
 #if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
 using D8 = hn::Full256<std::uint8_t>;
-constexpr bool TwoBlocks = true;
 #else
 using D8 = hn::Full128<std::uint8_t>;
-constexpr bool TwoBlocks = false;
 #endif
-using D16 = hn::RepartitionToWide<D8>;
+using DWide8 = hn::ScalableTag<std::uint8_t>;
 using V8 = hn::Vec<D8>;
-using V16 = hn::Vec<D16>;
 
 // GrayLevel = (9798 R + 19235 G + 3735 B) >> 15 in 16-bit lanes. Each weight is 128 a + f,
 // so the sum is 128 A + F with A = 76 R + 150 G + 29 B < 2^16 and F = 70 R + 35 G + 23 B
 // < 2^15, and (128 A + F) >> 15 = (A + (F >> 7)) >> 8, where A + (F >> 7) < 2^16 still.
 // The tests check every one of the 2^24 colours.
+template <class D>
 struct TGrayWeights {
-  V16 A[3], F[3];  // red, green, blue
+  using D16 = hn::RepartitionToWide<D>;
+  hn::Vec<D16> A[3], F[3];  // red, green, blue
 
   TGrayWeights() {
     const D16 d16;
@@ -50,8 +50,11 @@ struct TGrayWeights {
 };
 
 // The grey levels of the pixels whose channels are in b, g, r.
-HWY_INLINE V8 GrayLevels(const TGrayWeights& w, V8 b, V8 g, V8 r) {
-  const D8 d8;
+template <class D, class V = hn::Vec<D>>
+HWY_INLINE V GrayLevels(const TGrayWeights<D>& w, V b, V g, V r) {
+  using D16 = hn::RepartitionToWide<D>;
+  using V16 = hn::Vec<D16>;
+  const D d8;
   const D16 d16;
   auto sum = [&](V16 red, V16 green, V16 blue) {
     const V16 a =
@@ -70,58 +73,84 @@ HWY_INLINE V8 GrayLevels(const TGrayWeights& w, V8 b, V8 g, V8 r) {
 
 // Writes each byte of a vector three times: 16 pixels fill three 16-byte blocks, and each
 // output block takes its bytes from one input block.
+template <class D>
 class TTripleStore {
+  using V = hn::Vec<D>;
+  using D64 = hn::Repartition<std::uint64_t, D>;
+  static constexpr std::size_t Blocks = hn::MaxLanes(D()) / 16;
+
 public:
   TTripleStore() {
     alignas(16) static constexpr std::uint8_t Index[48] = {
         0, 0, 0, 1, 1, 1, 2,  2,  2,  3,  3,  3,  4,  4,  4,  5,  5,  5,  6,  6,  6,  7,  7,  7,
         8, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15};
-    const D8 d8;
-    if constexpr (TwoBlocks) {
-      const hn::Half<D8> dh;
-      const auto i0 = hn::Load(dh, Index), i1 = hn::Load(dh, Index + 16),
-                 i2 = hn::Load(dh, Index + 32);
-      FIndex[0] = hn::Combine(d8, i1, i0);
-      FIndex[1] = hn::Combine(d8, i0, i2);
-      FIndex[2] = hn::Combine(d8, i2, i1);
-    } else {
-      for (int i = 0; i < 3; ++i) FIndex[i] = hn::Load(d8, Index + 16 * i);
+    const D d8;
+    // Output vector k holds output blocks Blocks * k on, the block j of them drawing on input
+    // block j / 3 with the index block j % 3.
+    alignas(64) std::uint8_t index[3][Blocks * 16];
+    alignas(64) std::uint64_t source[3][2 * Blocks];
+    for (std::size_t k = 0; k < 3; ++k)
+      for (std::size_t b = 0; b < Blocks; ++b) {
+        const std::size_t j = Blocks * k + b;
+        std::memcpy(index[k] + 16 * b, Index + 16 * (j % 3), 16);
+        source[k][2 * b] = 2 * (j / 3);
+        source[k][2 * b + 1] = 2 * (j / 3) + 1;
+      }
+    for (std::size_t k = 0; k < 3; ++k) {
+      FIndex[k] = hn::Load(d8, index[k]);
+      if constexpr (Blocks > 2) FSource[k] = hn::Load(D64(), source[k]);
     }
   }
 
-  HWY_INLINE void Store(V8 v, std::uint8_t* out) const {
-    const D8 d8;
+  HWY_INLINE void Store(V v, std::uint8_t* out) const {
+    const D d8;
     const std::size_t n = hn::Lanes(d8);
-    if constexpr (TwoBlocks) {
-      // Blocks 0 1 | 2 3 | 4 5 of the output come from input blocks 0 0 | 0 1 | 1 1.
-      hn::StoreU(hn::TableLookupBytes(hn::ConcatLowerLower(d8, v, v), FIndex[0]), d8, out);
-      hn::StoreU(hn::TableLookupBytes(v, FIndex[1]), d8, out + n);
-      hn::StoreU(hn::TableLookupBytes(hn::ConcatUpperUpper(d8, v, v), FIndex[2]), d8, out + 2 * n);
-    } else {
-      for (int i = 0; i < 3; ++i) hn::StoreU(hn::TableLookupBytes(v, FIndex[i]), d8, out + i * n);
-    }
+    for (std::size_t k = 0; k < 3; ++k) hn::StoreU(Gather(v, k), d8, out + k * n);
   }
 
 private:
-  V8 FIndex[3];
+  // Each output block's input block in place, then the bytes within it.
+  HWY_INLINE V Gather(V v, std::size_t k) const {
+    const D d8;
+    if constexpr (Blocks == 1) {
+      return hn::TableLookupBytes(v, FIndex[k]);
+    } else if constexpr (Blocks == 2) {
+      // Blocks 0 1 | 2 3 | 4 5 of the output come from input blocks 0 0 | 0 1 | 1 1.
+      const V blocks = k == 0   ? hn::ConcatLowerLower(d8, v, v)
+                       : k == 1 ? v
+                                : hn::ConcatUpperUpper(d8, v, v);
+      return hn::TableLookupBytes(blocks, FIndex[k]);
+    } else {
+      const D64 d64;
+      const auto blocks =
+          hn::TableLookupLanes(hn::BitCast(d64, v), hn::IndicesFromVec(d64, FSource[k]));
+      return hn::TableLookupBytes(hn::BitCast(d8, blocks), FIndex[k]);
+    }
+  }
+
+  V FIndex[3];
+  hn::Vec<D64> FSource[3];
 };
 
 // table[v] for each byte v: sixteen 16-entry lookups by the low four bits, which give zero
 // where the index has its upper bit set, so the two halves of the table join by an Or; then a
 // binary choice among the eight by bits 4, 5 and 6, each moved to the sign bit in turn.
+template <class D>
 class TTableLookup {
+  using V = hn::Vec<D>;
+
 public:
   explicit TTableLookup(const TGrayTable& table) {
-    const D8 d8;
+    const D d8;
     for (int k = 0; k < 16; ++k) FPart[k] = hn::LoadDup128(d8, table.data() + 16 * k);
   }
 
-  HWY_INLINE V8 operator()(V8 v) const {
-    const D8 d8;
-    const hn::RebindToSigned<D8> di8;
+  HWY_INLINE V operator()(V v) const {
+    const D d8;
+    const hn::RebindToSigned<D> di8;
     // Bit 7 and the low four bits; some targets give zero for any index above 15.
-    const V8 lower = hn::And(v, hn::Set(d8, 0x8F));
-    const V8 upper = hn::Xor(lower, hn::Set(d8, 0x80));
+    const V lower = hn::And(v, hn::Set(d8, 0x8F));
+    const V upper = hn::Xor(lower, hn::Set(d8, 0x80));
     auto level = [&](int k) {
       return hn::BitCast(di8, hn::Or(hn::TableLookupBytesOr0(FPart[k], lower),
                                      hn::TableLookupBytesOr0(FPart[k + 8], upper)));
@@ -140,7 +169,7 @@ public:
   }
 
 private:
-  V8 FPart[16];
+  V FPart[16];
 };
 
 #endif  // HWY_TARGET != HWY_SCALAR
@@ -153,8 +182,8 @@ void GrayRunOf(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRICT o
 #if HWY_TARGET != HWY_SCALAR
   const D8 d8;
   const std::size_t n = hn::Lanes(d8);
-  const TGrayWeights weights;
-  const TTripleStore triple;
+  const TGrayWeights<D8> weights;
+  const TTripleStore<D8> triple;
   for (; i + n <= pixels; i += n) {
     V8 first, second, third;
     hn::LoadInterleaved3(d8, in + 3 * i, first, second, third);
@@ -183,7 +212,7 @@ void GrayOfRgbRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRIC
 #if HWY_TARGET != HWY_SCALAR
 // The levels of pixels `at` on into `out`: three bytes a pixel, or one.
 template <bool Triple>
-HWY_INLINE void StoreLevels(const TTripleStore& triple, D8 d8, V8 levels, std::uint8_t* out,
+HWY_INLINE void StoreLevels(const TTripleStore<D8>& triple, D8 d8, V8 levels, std::uint8_t* out,
                             std::size_t at) {
   if (Triple)
     triple.Store(levels, out + 3 * at);
@@ -202,9 +231,9 @@ void MapGrayRunTo(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_RESTRIC
 #if HWY_TARGET != HWY_SCALAR
   const D8 d8;
   const std::size_t n = hn::Lanes(d8);
-  const TGrayWeights weights;
-  const TTripleStore triple;
-  const TTableLookup lookup(table);
+  const TGrayWeights<D8> weights;
+  const TTripleStore<D8> triple;
+  const TTableLookup<D8> lookup(table);
   if (pixels >= n) {
     V8 b, g, r;
     hn::LoadInterleaved3(d8, in, b, g, r);
@@ -241,6 +270,9 @@ void MapGrayToLevelsRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_R
 // single counts at the end). In a photo neighbours are alike, so the few pairs that occur stay
 // in the fastest cache, and counting takes about half the time of one increment a pixel.
 HWY_INLINE void CountPairs(const std::uint8_t* levels, std::size_t count, std::uint32_t* pairs) {
+  // Rolled, the eight bytes come from memory; unrolled, GCC takes them from the vector
+  // register just stored, lane by lane, which costs more than the loads.
+#pragma GCC unroll 1
   for (std::size_t i = 0; i + 8 <= count; i += 8) {
     std::uint64_t eight;
     std::memcpy(&eight, levels + i, sizeof eight);
@@ -256,16 +288,16 @@ void CountGrayRun(const std::uint8_t* HWY_RESTRICT in, std::size_t pixels,
   std::vector<std::uint32_t> pairs(256 * 256);  // first level + 256 * second level
   std::size_t i = 0;
 #if HWY_TARGET != HWY_SCALAR
-  const D8 d8;
+  const DWide8 d8;
   const std::size_t n = hn::Lanes(d8);
-  const TGrayWeights weights;
+  const TGrayWeights<DWide8> weights;
   // Each step counts the levels of the step before: the vector work of one step and the
   // increments of the other overlap, and the loads never wait on the store just made.
-  alignas(64) std::uint8_t buffer[2 * 32];  // two steps of at most 32 lanes (D8)
+  alignas(64) std::uint8_t buffer[2 * hn::MaxLanes(DWide8())];
   auto at = [&](std::size_t p) { return keep ? keep + p : buffer + (p / n % 2) * n; };
   if (pixels >= n) {
     for (;; i += n) {
-      V8 b, g, r;
+      hn::Vec<DWide8> b, g, r;
       hn::LoadInterleaved3(d8, in + 3 * i, b, g, r);
       hn::StoreU(GrayLevels(weights, b, g, r), d8, at(i));
       if (i > 0) CountPairs(at(i - n), n, pairs.data());
@@ -293,10 +325,10 @@ void CountGrayRun(const std::uint8_t* HWY_RESTRICT in, std::size_t pixels,
 void ExpandGrayRun(std::uint8_t* bits, std::size_t pixels, const TGrayTable& table) {
   std::size_t i = pixels;
 #if HWY_TARGET != HWY_SCALAR
-  const D8 d8;
+  const DWide8 d8;
   const std::size_t n = hn::Lanes(d8);
-  const TTripleStore triple;
-  const TTableLookup lookup(table);
+  const TTripleStore<DWide8> triple;
+  const TTableLookup<DWide8> lookup(table);
   for (; i >= n; i -= n) triple.Store(lookup(hn::LoadU(d8, bits + i - n)), bits + 3 * (i - n));
 #endif
   while (i > 0) {
