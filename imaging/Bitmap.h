@@ -56,6 +56,12 @@ private:
   std::unique_ptr<std::uint8_t[], TFreeBits> FBits;
 };
 
+// Makes the block that the next bitmap of width x height takes ready, its pages touched, so
+// that bitmap is spared the page faults: a block of that size already kept stays, one of
+// another size is freed for it. Nothing for a size whose blocks are not kept (below 2 MiB,
+// above 256 MiB). The faults of the whole block are paid on the calling thread.
+void PrepareKeptBlock(int width, int height);
+
 constexpr int GrayLevel(int red, int green, int blue) {
   return (red * 9798 + green * 19235 + blue * 3735) >> 15;
 }

@@ -1,11 +1,13 @@
-// The large-block store behind TBitmap: a freed block serves the next bitmap of its size, and
-// no block ever serves two live bitmaps.
+// The large-block store behind TBitmap: a freed block serves the next bitmap of its size, no
+// block ever serves two live bitmaps, and a block made ready ahead has its pages in.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "imaging/Bitmap.h"
+#include "tests/imaging/Fixtures.h"
 
 namespace {
 
@@ -48,6 +50,32 @@ TEST(BitmapBlocks, LiveBitmapsNeverShareABlock) {
   TBitmap copy = live.back();  // a copy takes a block of its own, too
   std::memset(copy.Bits(), 99, copy.ByteCount());
   EXPECT_TRUE(AllBytesAre(live.back(), 6));
+}
+
+TEST(BitmapBlocks, APreparedBlockServesTheNextBitmapOfItsSizeWithItsPagesIn) {
+  // Above 32 MiB, where a fresh block is memory of its own, untouched; each size its own, so
+  // that no block another test freed is kept for it.
+  for (const auto& [width, height] : {std::pair(3500, 3500), std::pair(3500, 3600)}) {
+    SCOPED_TRACE(height);
+    PrepareKeptBlock(width, height);
+    const TBitmap next(width, height);
+    EXPECT_TRUE(AllPagesResident(next));
+  }
+}
+
+// A block of that size already kept stays, and so does any block for a size that is never
+// kept (below 2 MiB, above 256 MiB).
+TEST(BitmapBlocks, PreparingKeepsTheBlockKeptForThatSizeOrForNone) {
+  const std::uint8_t* freed = nullptr;
+  {
+    const TBitmap first = Filled(Side, 1);
+    freed = first.Bits();
+  }
+  for (const auto& [width, height] :
+       {std::pair(Side, Side), std::pair(Side, 10), std::pair(100000, 1000), std::pair(0, 0)})
+    PrepareKeptBlock(width, height);
+  const TBitmap next(Side, Side);
+  EXPECT_EQ(next.Bits(), freed);
 }
 
 }  // namespace

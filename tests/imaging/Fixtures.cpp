@@ -7,6 +7,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "imaging/Presets.h"
 
 const std::vector<TSize> TestSizes = {
@@ -32,6 +35,17 @@ std::vector<std::uint8_t> RowsApart(const TBitmap& bitmap, std::size_t stride) {
   for (int y = 0; y < bitmap.Height(); ++y)
     std::copy_n(bitmap.ScanLine(y), bitmap.RowBytes(), rows.data() + stride * std::size_t(y));
   return rows;
+}
+
+bool AllPagesResident(const TBitmap& bitmap) {
+  const auto pageBytes = std::uintptr_t(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(bitmap.Bits()) / pageBytes * pageBytes;
+  const std::size_t bytes =
+      reinterpret_cast<std::uintptr_t>(bitmap.Bits()) + bitmap.ByteCount() - start;
+  std::vector<unsigned char> resident((bytes + pageBytes - 1) / pageBytes);
+  if (mincore(reinterpret_cast<void*>(start), bytes, resident.data()) != 0)
+    throw std::runtime_error("mincore failed");
+  return std::all_of(resident.begin(), resident.end(), [](unsigned char page) { return page & 1; });
 }
 
 TBitmap FlatBitmap(int width, int height, std::uint8_t value) {

@@ -30,6 +30,11 @@ TBitmap FlatBitmap(int width, int height, std::uint8_t value);
 // Grey pixels row by row from `levels` (width * height of them).
 TBitmap GrayBitmap(int width, int height, const std::vector<int>& levels);
 
+// True when every page of the bitmap's bytes is in memory (mincore): its pages were touched
+// before, as those of a kept block are. A fresh block of more than 32 MiB is untouched memory,
+// mapped for it alone.
+bool AllPagesResident(const TBitmap& bitmap);
+
 void SetPixel(TBitmap& bitmap, int x, int y, std::uint8_t blue, std::uint8_t green,
               std::uint8_t red);
 inline void SetGray(TBitmap& bitmap, int x, int y, std::uint8_t value) {

@@ -11,6 +11,7 @@
 
 #include "platform/services/BusyJob.h"
 #include "platform/services/Guard.h"
+#include "platform/services/SpareBlock.h"
 #include "platform/widgets/ButtonTabs.h"
 #include "platform/widgets/ClassicColours.h"
 #include "platform/widgets/Docking.h"
@@ -136,6 +137,15 @@ void TForm1::ConnectHandlers() {
           [this] { Guarded([this] { PanelTableContextResize(); }); });
   connect(ui->PageControlImage, &QTabWidget::currentChanged, this,
           [this] { Guarded([this] { PageControlImageChange(); }); });
+  // Queued, so after the page is painted: the memory of the next result of the active page's
+  // size made ready off this thread.
+  connect(
+      this, &TForm1::PageChanged, this,
+      [this] {
+        const TBitmap& shown = *RecordOfPage(ActivePage())->Picture;
+        PrepareSpareBlock(shown.Width(), shown.Height());
+      },
+      Qt::QueuedConnection);
 }
 
 // The standard keys of the file commands do what their buttons do, and only while the button

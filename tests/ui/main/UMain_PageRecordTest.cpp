@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include <QApplication>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "imaging/Gray.h"
 #include "imaging/Recipe.h"
 #include "imaging/Stretch.h"
+#include "platform/services/SpareBlock.h"
 #include "tests/support/DialogInput.h"
 #include "tests/support/MainWindowFixture.h"
 
@@ -198,6 +200,19 @@ TEST_F(PageRecordTest, AChainOfClosedPagesKeepsOnlyThePictureAnOpenPageReads) {
   for (const TPageRecord* page = third.get(); page->Step; page = page->Input.get()) ++steps;
   EXPECT_EQ(steps, 3);
   EXPECT_EQ(*third->MadeFrom->MadeFrom->MadeFrom->Picture, source);
+}
+
+// Once a page is shown, the window has the memory of the next result of its size made ready
+// (SpareBlock.h): a first result of a size, with the pages before it open, is spared the page
+// faults of fresh memory.
+TEST_F(PageRecordTest, AShownPageHasTheNextResultsMemoryMadeReady) {
+  // Above 32 MiB, where fresh memory is untouched; a size no other test uses.
+  SetSource(FlatBitmap(3600, 3500, 7));
+  Click("SpeedButtonGray");
+  QApplication::processEvents();  // the request waits until the window is idle
+  WaitForSpareBlock();
+  const TBitmap next(3600, 3500);
+  EXPECT_TRUE(AllPagesResident(next));
 }
 
 TEST_F(PageRecordTest, OpeningAFileGivesTheSourceANewRecordAndKeptPagesKeepTheOld) {
