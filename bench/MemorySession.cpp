@@ -15,6 +15,7 @@
 
 #include "bench/Photo.h"
 #include "platform/files/PictureFile.h"
+#include "platform/services/SpareBlock.h"
 #include "tests/support/MainWindowFixture.h"
 
 namespace {
@@ -34,10 +35,12 @@ double StatusMiB(const std::string& field) {
 }
 
 struct TSession : TMainWindowFixture<> {
-  // Runs the deferred deletes of closed pages, so that their memory is given back.
+  // Runs the deferred deletes of closed pages, so that their memory is given back, and lets
+  // the window make the block of the next result ready, as it does while idle.
   void Settle() {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
+    WaitForSpareBlock();
   }
 };
 
