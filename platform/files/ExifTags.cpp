@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
-#include <ranges>
 
 namespace {
 
@@ -32,7 +32,8 @@ bool KeptInFirstDirectory(const TExifEntry& entry) {
     return (entry.Type == LongType || entry.Type == IfdType) && entry.Count == 1;
   if (entry.Tag == OrientationTag) return entry.Type == ShortType && entry.Count == 1;
   return entry.Type == AsciiType &&
-         std::ranges::find(DescriptiveTags, entry.Tag) != std::ranges::end(DescriptiveTags);
+         std::find(std::begin(DescriptiveTags), std::end(DescriptiveTags), entry.Tag) !=
+             std::end(DescriptiveTags);
 }
 
 // An offset into the structure points nowhere once the directory has moved.
@@ -98,9 +99,12 @@ public:
       FBudget -= cost;
       entries.push_back(std::move(entry));
     }
-    std::ranges::stable_sort(entries, {}, &TExifEntry::Tag);
-    const auto repeated = std::ranges::unique(entries, {}, &TExifEntry::Tag);
-    entries.erase(repeated.begin(), repeated.end());
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const TExifEntry& a, const TExifEntry& b) { return a.Tag < b.Tag; });
+    entries.erase(
+        std::unique(entries.begin(), entries.end(),
+                    [](const TExifEntry& a, const TExifEntry& b) { return a.Tag == b.Tag; }),
+        entries.end());
     return entries;
   }
 
@@ -180,13 +184,14 @@ TExifTags ReadExifTags(std::uint64_t size, const TStructureReader& read) {
 
 TExifTags ReadExifTags(const std::string& block) {
   return ReadExifTags(block.size(), [&block](std::uint64_t offset, std::span<std::uint8_t> into) {
-    std::memcpy(into.data(), block.data() + offset, into.size());
+    std::copy_n(block.begin() + std::ptrdiff_t(offset), into.size(), into.begin());
   });
 }
 
 std::string ExifBlock(const TExifTags& tags) {
   const bool orientation =
-      std::ranges::find(tags.Image, OrientationTag, &TExifEntry::Tag) != tags.Image.end();
+      std::any_of(tags.Image.begin(), tags.Image.end(),
+                  [](const TExifEntry& entry) { return entry.Tag == OrientationTag; });
   if (tags.Image.size() == (orientation ? 1 : 0) && tags.Exif.empty() && tags.Gps.empty())
     return {};
   // The descriptive tags all come before the pointers.
@@ -194,7 +199,8 @@ std::string ExifBlock(const TExifTags& tags) {
   if (!tags.Exif.empty()) first.push_back({ExifPointer, LongType, 1, {}});
   if (!tags.Gps.empty()) first.push_back({GpsPointer, LongType, 1, {}});
   std::uint32_t next = 8 + DirectoryBytes(first);
-  for (TExifEntry& entry : first | std::views::drop(tags.Image.size())) {
+  for (std::size_t i = tags.Image.size(); i < first.size(); ++i) {
+    TExifEntry& entry = first[i];
     entry.Value = BigEndianLong(next);
     next += DirectoryBytes(entry.Tag == ExifPointer ? tags.Exif : tags.Gps);
   }
