@@ -6,7 +6,6 @@
 
 #include "imaging/Equalize.h"
 #include "imaging/PointKernels.h"
-#include "imaging/RowBands.h"
 #include "imaging/Stretch.h"
 
 // One part of the steps: takes the rows of the part before it and gives its own to FNext.
@@ -178,9 +177,9 @@ TStreamedSteps::~TStreamedSteps() = default;
 
 int TStreamedSteps::StripRows(std::int64_t width) const {
   if (FStripRows > 0) return FStripRows;
-  // Enough pixels a strip for the step to spread them over the threads (RowBands.h).
-  const std::int64_t rows =
-      std::int64_t(DefaultMinThreadedPixels) / std::max<std::int64_t>(width, 1);
+  // A million pixels: enough for the step to spread them over the threads (RowBands.h), and
+  // a block that Bitmap.cpp keeps for the next strip's result, so that takes no fresh pages.
+  const std::int64_t rows = (std::int64_t(1) << 20) / std::max<std::int64_t>(width, 1);
   return int(std::clamp<std::int64_t>(rows, 16, 1 << 20));
 }
 

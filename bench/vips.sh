@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # dipdesk-cli beside libvips, file for file and in bulk, whole processes in one run on tmpfs:
 # a 24 MP colour JPEG to a grey JPEG at quality 90, a 24 MP colour PNG to a grey PNG, and 200
-# colour 12 MP JPEGs to grey JPEGs with -j on all cores against vips under xargs -P. Each file
+# colour 12 MP JPEGs to grey JPEGs with -j on all cores against vips under xargs -P; and a 24 MP
+# colour JPEG through the 5 x 5 smooth preset (vips conv with its weights) and the 3 x 3 median
+# (vips rank) to a colour JPEG, streamed and, read from standard input, made whole. Each file
 # for file time is the best of five runs. libvips' command-line tools are installed here, for
 # this benchmark only. Prints one table of times, ratios, sizes and peak memory.
 # Usage: bench/vips.sh [BUILD]   (default build)
@@ -54,6 +56,20 @@ grey_each='vips colourspace "$0" "$1/$(basename "$0")[Q=90]" b-w'
 bulk_ours=$(milliseconds "$cli" gray --quiet --quality 90 -j "$cores" -o out-dipdesk in/*.jpg)
 bulk_vips=$(milliseconds sh -c 'ls in/*.jpg | xargs -P "$0" -I{} sh -c "$1" {} out-vips' \
   "$cores" "$grey_each")
+printf '5 5 60 0\n1 1 1 1 1\n1 4 4 4 1\n1 4 12 4 1\n1 4 4 4 1\n1 1 1 1 1\n' > smooth5.mat
+whole() {  # whole STEP: the step on colour24.jpg read from standard input, so made whole
+  "$cli" run --quality 90 - whole.jpg "$1" < colour24.jpg
+}
+smooth_ours=$(milliseconds "$cli" run --quality 90 colour24.jpg smooth.jpg filter:smooth:5)
+smooth_whole=$(milliseconds whole filter:smooth:5)
+smooth_vips=$(milliseconds vips conv colour24.jpg 'vips-smooth.jpg[Q=90]' smooth5.mat \
+  --precision integer)
+median_ours=$(milliseconds "$cli" run --quality 90 colour24.jpg median.jpg filter:median:3)
+median_whole=$(milliseconds whole filter:median:3)
+median_vips=$(milliseconds vips rank colour24.jpg 'vips-median.jpg[Q=90]' 3 3 4)
+peak_smooth=$(peak "$cli" run --quality 90 colour24.jpg smooth.jpg filter:smooth:5)
+peak_smooth_whole=$(peak sh -c '"$0" run --quality 90 - whole.jpg filter:smooth:5 < colour24.jpg' "$cli")
+peak_smooth_vips=$(peak vips conv colour24.jpg 'vips-smooth.jpg[Q=90]' smooth5.mat --precision integer)
 peak_ours=$(peak "$cli" gray --quiet --quality 90 -j "$cores" -o out-dipdesk in/*.jpg)
 peak_one=$(peak "$cli" gray --quiet --quality 90 in/photo-000.jpg one.jpg)
 
@@ -64,8 +80,16 @@ printf '%-40s %6s ms %6s ms %7s\n' \
   "24 MP JPEG -> grey JPEG, quality 90" "$jpeg_ours" "$jpeg_vips" "$(ratio "$jpeg_ours" "$jpeg_vips")" \
   "24 MP PNG -> grey PNG" "$png_ours" "$png_vips" "$(ratio "$png_ours" "$png_vips")" \
   "$files 12 MP JPEGs -> grey JPEGs, $cores at once" "$bulk_ours" "$bulk_vips" \
-  "$(ratio "$bulk_ours" "$bulk_vips")"
+  "$(ratio "$bulk_ours" "$bulk_vips")" \
+  "24 MP JPEG -> 5x5 smooth JPEG, streamed" "$smooth_ours" "$smooth_vips" \
+  "$(ratio "$smooth_ours" "$smooth_vips")" \
+  "  the same made whole" "$smooth_whole" "$smooth_vips" "$(ratio "$smooth_whole" "$smooth_vips")" \
+  "24 MP JPEG -> 3x3 median JPEG, streamed" "$median_ours" "$median_vips" \
+  "$(ratio "$median_ours" "$median_vips")" \
+  "  the same made whole" "$median_whole" "$median_vips" "$(ratio "$median_whole" "$median_vips")"
 echo "grey PNG: dipdesk $(size grey.png), vips $(size vips-grey.png)"
 echo "bulk: vips' time / dipdesk's $(ratio "$bulk_vips" "$bulk_ours") x"
 echo "peak memory: one 12 MP picture $peak_one MB; $cores at once $peak_ours MB" \
   "($(awk -v p="$peak_ours" -v c="$cores" 'BEGIN { printf "%.2f", (p * 1e6 / c) / 12e6 }') bytes a pixel a picture in flight)"
+echo "peak memory, 24 MP JPEG -> 5x5 smooth JPEG: streamed $peak_smooth MB, made whole" \
+  "$peak_smooth_whole MB, vips $peak_smooth_vips MB"
