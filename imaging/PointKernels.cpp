@@ -270,22 +270,42 @@ void MapGrayToLevelsRun(const std::uint8_t* HWY_RESTRICT in, std::uint8_t* HWY_R
 // single counts at the end). In a photo neighbours are alike, so the few pairs that occur stay
 // in the fastest cache, and counting takes about half the time of one increment a pixel.
 HWY_INLINE void CountPairs(const std::uint8_t* levels, std::size_t count, std::uint32_t* pairs) {
-  // Rolled, the eight bytes come from memory; unrolled, GCC takes them from the vector
-  // register just stored, lane by lane, which costs more than the loads.
-#pragma GCC unroll 1
-  for (std::size_t i = 0; i + 8 <= count; i += 8) {
-    std::uint64_t eight;
-    std::memcpy(&eight, levels + i, sizeof eight);
-    ++pairs[eight & 0xFFFF];
-    ++pairs[(eight >> 16) & 0xFFFF];
-    ++pairs[(eight >> 32) & 0xFFFF];
-    ++pairs[eight >> 48];
+  // Each pair loaded from memory as 16 bits is one instruction; unrolled further, GCC takes
+  // the pairs from the vector register just stored, lane by lane, which costs more.
+#pragma GCC unroll 4
+  for (std::size_t i = 0; i + 2 <= count; i += 2) {
+    std::uint16_t pair;
+    std::memcpy(&pair, levels + i, sizeof pair);
+    ++pairs[pair];
   }
+}
+
+// This thread's pair table, first level + 256 * second level, zero between calls: a fresh
+// 256 KiB table for each band cost as much as counting 350 000 pixels.
+std::uint32_t* PairTable() {
+  thread_local std::vector<std::uint32_t> pairs(256 * 256);
+  return pairs.data();
+}
+
+// Adds the pairs to the single counts of both their levels and clears the table.
+void AddPairsAndClear(std::uint32_t* pairs, std::array<std::int32_t, 256>& counts) {
+  std::uint32_t firsts[256] = {};
+  for (int second = 0; second < 256; ++second) {
+    std::uint32_t* row = pairs + 256 * second;
+    std::uint32_t seconds = 0;
+    for (int first = 0; first < 256; ++first) {
+      firsts[first] += row[first];
+      seconds += row[first];
+      row[first] = 0;
+    }
+    counts[second] += std::int32_t(seconds);
+  }
+  for (int first = 0; first < 256; ++first) counts[first] += std::int32_t(firsts[first]);
 }
 
 void CountGrayRun(const std::uint8_t* HWY_RESTRICT in, std::size_t pixels,
                   std::array<std::int32_t, 256>& counts, std::uint8_t* HWY_RESTRICT keep) {
-  std::vector<std::uint32_t> pairs(256 * 256);  // first level + 256 * second level
+  std::uint32_t* const pairs = PairTable();
   std::size_t i = 0;
 #if HWY_TARGET != HWY_SCALAR
   const DWide8 d8;
@@ -300,10 +320,10 @@ void CountGrayRun(const std::uint8_t* HWY_RESTRICT in, std::size_t pixels,
       hn::Vec<DWide8> b, g, r;
       hn::LoadInterleaved3(d8, in + 3 * i, b, g, r);
       hn::StoreU(GrayLevels(weights, b, g, r), d8, at(i));
-      if (i > 0) CountPairs(at(i - n), n, pairs.data());
+      if (i > 0) CountPairs(at(i - n), n, pairs);
       if (i + 2 * n > pixels) break;
     }
-    CountPairs(at(i), n, pairs.data());
+    CountPairs(at(i), n, pairs);
     i += n;
   }
 #endif
@@ -312,12 +332,7 @@ void CountGrayRun(const std::uint8_t* HWY_RESTRICT in, std::size_t pixels,
     if (keep) keep[i] = level;
     ++counts[level];
   }
-  for (int second = 0; second < 256; ++second)
-    for (int first = 0; first < 256; ++first) {
-      const std::int32_t n = std::int32_t(pairs[first + 256 * second]);
-      counts[first] += n;
-      counts[second] += n;
-    }
+  AddPairsAndClear(pairs, counts);
 }
 
 // Back to front: the bytes of pixel i start at 3i >= i, so each step overwrites only levels
