@@ -14,8 +14,10 @@
 #include <QFile>
 #include <QImage>
 
+#include "platform/files/Codecs.h"
 #include "tests/support/BmpBytes.h"
 #include "tests/support/BombBytes.h"
+#include "tests/support/ExifBytes.h"
 
 namespace {
 
@@ -43,6 +45,23 @@ QImage Gradient(int width, int height, QImage::Format format) {
     for (int x = 0; x < width; ++x)
       image.setPixel(x, y, qRgba(x * 50, y * 60, (x + y) * 20, 128 + x));
   return image.convertToFormat(format);
+}
+
+// A JPEG with the block in an APP1 segment right after its SOI.
+TBytes WithExif(TBytes jpeg, const std::string& block) {
+  TBytes segment = {0xff,
+                    0xe1,
+                    std::uint8_t((block.size() + 8) >> 8),
+                    std::uint8_t(block.size() + 8),
+                    'E',
+                    'x',
+                    'i',
+                    'f',
+                    0,
+                    0};
+  segment.insert(segment.end(), block.begin(), block.end());
+  jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+  return jpeg;
 }
 
 void Write(const QString& folder, const QString& name, const TBytes& bytes) {
@@ -121,6 +140,10 @@ void WritePictures(const QString& folder) {
       {"photo.jpg", Encoded(Gradient(8, 8, QImage::Format_RGB32), "JPEG")},
       {"picture.ppm", Encoded(Gradient(2, 2, QImage::Format_RGB32), "PPM")},
       {"picture.tif", Encoded(Gradient(2, 2, QImage::Format_RGB32), "TIFF")},
+      // EXIF with Exif and GPS directories, in a JPEG's block and in a TIFF's own directories.
+      {"camera.jpg",
+       WithExif(Encoded(Gradient(4, 2, QImage::Format_RGB32), "JPEG"), CameraExif(6))},
+      {"camera.tif", EncodeTiff(TBitmap(4, 2), false, {CameraExif(6), "", false, false})},
       {"picture.webp", Encoded(Gradient(2, 2, QImage::Format_RGB32), "WEBP")},
       {"icon.ico", Encoded(Gradient(2, 2, QImage::Format_ARGB32), "ICO")},
       {"picture.xpm", Encoded(Gradient(2, 2, QImage::Format_Indexed8), "XPM")},

@@ -1,6 +1,7 @@
 // Bytes -> picture loading -> every imaging operation on the loaded bitmap, each compared with
-// its plain reference (tests/imaging/Reference.h). The input's tail gives the template and the
-// stretch break points; the rest is the picture file.
+// its plain reference (tests/imaging/Reference.h), and a TIFF of it with what the file held
+// beside its pixels. The input's tail gives the template and the stretch break points; the rest
+// is the picture file.
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "imaging/Histogram.h"
 #include "imaging/Median.h"
 #include "imaging/Stretch.h"
+#include "platform/files/Codecs.h"
 #include "platform/files/PictureFile.h"
 #include "platform/files/QtReaders.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -32,6 +34,7 @@ struct TScratch {
   std::string FilePath = "/proc/self/fd/" + std::to_string(File);
   QTemporaryDir Folder;  // where results are saved and read back
   std::string SavedPath = Folder.filePath(QStringLiteral("saved.bmp")).toStdString();
+  std::string TiffPath = Folder.filePath(QStringLiteral("saved.tif")).toStdString();
 };
 
 TScratch* Scratch = nullptr;
@@ -63,6 +66,18 @@ void CheckOperations(const TBitmap& source, FuzzedDataProvider& input) {
   Expect(MedianBitmap(source, matrix) == Ref::Median(source, matrix), "median filter");
 }
 
+// The EXIF and profile go into a TIFF without touching its pixels, but for the turn the EXIF
+// asks for; the EXIF read back from it goes into a TIFF again unchanged.
+void CheckKeptInTiff(const TBitmap& source, const TPictureInfo& info) {
+  SavePicture(source, Scratch->TiffPath, {.Format = TPictureFormat::Tiff}, info);
+  const TLoadedPicture saved = ReadPicture(Scratch->TiffPath);
+  Expect(saved.Bitmap == Oriented(source, ExifOrientation(info.Exif)),
+         "a TIFF keeps the pixels beside the EXIF");
+  SavePicture(saved.Bitmap, Scratch->TiffPath, {.Format = TPictureFormat::Tiff}, saved.Info);
+  Expect(ReadPicture(Scratch->TiffPath).Info.Exif == saved.Info.Exif,
+         "a TIFF's EXIF goes into a TIFF unchanged");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -82,18 +97,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (ftruncate(Scratch->File, 0) != 0 ||
       pwrite(Scratch->File, file.data(), file.size(), 0) != ssize_t(file.size()))
     std::abort();
-  TBitmap source;
+  TLoadedPicture loaded;
   try {
-    source = ReadAnyPicture(Scratch->FilePath).Bitmap;  // the window reads every format
+    loaded = ReadAnyPicture(Scratch->FilePath);  // the window reads every format
   } catch (const EPictureError& error) {
     Expect(*error.what() != 0, "a load error has a message");
     return 0;
   }
+  const TBitmap& source = loaded.Bitmap;
   Expect(!source.Empty(), "a loaded picture has pixels");
   if (std::int64_t(source.Width()) * source.Height() > OperationPixels) return 0;
 
   CheckOperations(source, tail);
   SavePicture(source, Scratch->SavedPath);
   Expect(LoadPicture(Scratch->SavedPath) == source, "a saved picture loads back unchanged");
+  CheckKeptInTiff(source, loaded.Info);
   return 0;
 }
