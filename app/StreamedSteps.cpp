@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "imaging/Convolve.h"
 #include "imaging/Equalize.h"
 #include "imaging/PointKernels.h"
 #include "imaging/Stretch.h"
@@ -149,6 +150,9 @@ std::unique_ptr<TStreamedSteps> TStreamedSteps::Of(const std::vector<TStep>& ste
   std::vector<TPart> parts;
   for (const TStep& step : steps) {
     if (const auto* filter = std::get_if<TFilterStep>(&step)) {
+      // A refused template is refused after the whole picture is read, as without streaming.
+      if (filter->Type != TFilterType::Median && ConvolveDivisor(filter->Matrix).Divisor == 0)
+        return nullptr;
       parts.emplace_back(*filter);
       continue;
     }
@@ -226,9 +230,9 @@ void TStreamedSteps::Finish() {
 std::int64_t TStreamedSteps::BytesInFlight(std::int64_t width, std::int64_t height) const {
   const std::int64_t pixels = width * height;
   const bool grey = GreyResult();
-  // The decoded row; the encoded file, at most about the result's own bytes; and a colour
+  // The decoded rows; the encoded file, at most about the result's own bytes; and a colour
   // result's grey levels while it is all grey.
-  std::int64_t bytes = 3 * width + (grey ? pixels : 4 * pixels);
+  std::int64_t bytes = StreamedRowsAhead * 3 * width + (grey ? pixels : 4 * pixels);
   for (const TPart& part : FParts) {
     if (std::holds_alternative<TGrayTable>(part)) bytes += width;
     if (std::holds_alternative<TEqualizeLevels>(part)) bytes += pixels;

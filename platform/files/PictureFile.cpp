@@ -4,11 +4,16 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <ranges>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -18,6 +23,7 @@
 
 #include "imaging/Gray.h"
 #include "imaging/PointKernels.h"
+#include "imaging/RowBands.h"
 #include "platform/files/BmpFile.h"
 #include "platform/files/Codecs.h"
 #include "platform/files/DecodeCost.h"
@@ -442,6 +448,86 @@ private:
   std::vector<std::uint8_t> FLevels;  // the rows so far, while they are all grey
 };
 
+// Every row of `rows` in turn to `each`. Decoding takes about as long as the steps and the
+// encoder together, so where the operations may use more than one thread it runs on a thread
+// of its own, a few blocks of rows ahead; rows are given in order either way, and a decoding
+// error is thrown where its row would have come.
+void ForEachDecodedRow(TRowDecoder& rows, const std::function<void(const std::uint8_t*)>& each) {
+  constexpr int BlockRows = StreamedRowsAhead / 4;
+  const std::size_t rowBytes = 3 * std::size_t(rows.Width());
+  const int height = rows.Height();
+  // Kept from picture to picture on each thread; the decoder writes it through `rowsAhead`.
+  thread_local std::vector<std::uint8_t> ring;
+  ring.resize(StreamedRowsAhead * rowBytes);
+  std::uint8_t* const rowsAhead = ring.data();
+  const auto row = [=](int y) { return rowsAhead + std::size_t(y % StreamedRowsAhead) * rowBytes; };
+  const auto oneByOne = [&] {
+    for (int y = 0; y < height; ++y) {
+      rows.Read(row(0));
+      each(row(0));
+    }
+  };
+  if (ThreadCount() == 1 || height <= StreamedRowsAhead) return oneByOne();
+  std::mutex lock;
+  std::condition_variable changed;
+  int decoded = 0, used = 0;  // rows, each a whole number of blocks until the last
+  bool stop = false;
+  std::exception_ptr failure;
+  const auto decode = [&] {
+    try {
+      for (int first = 0; first < height; first += BlockRows) {
+        {
+          std::unique_lock<std::mutex> held(lock);
+          changed.wait(held, [&] { return stop || first + BlockRows - used <= StreamedRowsAhead; });
+          if (stop) return;
+        }
+        const int end = std::min(first + BlockRows, height);
+        for (int y = first; y < end; ++y) rows.Read(row(y));
+        const std::lock_guard<std::mutex> held(lock);
+        decoded = end;
+        changed.notify_all();
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> held(lock);
+      failure = std::current_exception();
+      changed.notify_all();
+    }
+  };
+  std::thread decoder;
+  try {
+    decoder = std::thread(decode);
+  } catch (const std::system_error&) {  // no thread to spare
+    return oneByOne();
+  }
+  // Stops the decoder however the steps end, a throw included.
+  const auto finish = [&] {
+    {
+      const std::lock_guard<std::mutex> held(lock);
+      stop = true;
+    }
+    changed.notify_all();
+    decoder.join();
+  };
+  try {
+    for (int first = 0; first < height; first += BlockRows) {
+      const int end = std::min(first + BlockRows, height);
+      {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait(held, [&] { return decoded >= end || failure; });
+        if (decoded < end) std::rethrow_exception(failure);
+      }
+      for (int y = first; y < end; ++y) each(row(y));
+      const std::lock_guard<std::mutex> held(lock);
+      used = end;
+      changed.notify_all();
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
 }  // namespace
 
 std::optional<TPictureInfo> StreamPicture(const std::string& in, const std::string& out,
@@ -473,13 +559,7 @@ std::optional<TPictureInfo> StreamPicture(const std::string& in, const std::stri
     const bool grey =
         steps.Start(width, height, [&output](const std::uint8_t* row) { output->Row(row); });
     output.emplace(width, height, grey, encoding, strip ? TPictureInfo() : rows.Info());
-    // The decoded row, kept from picture to picture on each thread.
-    thread_local std::vector<std::uint8_t> bgr;
-    bgr.resize(3 * std::size_t(width));
-    for (int y = 0; y < height; ++y) {
-      rows.Read(bgr.data());
-      steps.Row(bgr.data());
-    }
+    ForEachDecodedRow(rows, [&steps](const std::uint8_t* bgr) { steps.Row(bgr); });
     steps.Finish();
     const std::string exifBefore = rows.Info().Exif;
     rows.Finish();

@@ -104,6 +104,9 @@ public:
   virtual void Finish() = 0;                      // after its last: the rows still held
 };
 
+// The rows a stream holds decoded ahead of its steps, at most.
+constexpr int StreamedRowsAhead = 64;
+
 // Reads `in` a row at a time, runs `steps` on the rows and encodes the result rows as they
 // come, so that neither picture need be whole in memory: the batch tool's streaming. Only
 // for a JPEG that needs no turning or a PNG that is not interlaced, written as a JPEG or a

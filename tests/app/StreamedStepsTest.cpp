@@ -9,6 +9,7 @@
 
 #include "app/StreamedSteps.h"
 #include "imaging/Recipe.h"
+#include "imaging/RowBands.h"
 #include "platform/files/PictureFile.h"
 #include "tests/imaging/Fixtures.h"
 #include "tests/platform/files/TestFiles.h"
@@ -75,6 +76,7 @@ TEST_F(StreamedStepsTest, GiveTheFileOfTheWholePicture) {
       {"23x31", RandomBitmap(23, 31, 7)},
       {"grey but one pixel", GreyButOnePixel(9, 8)},
       {"grey above, colour below", GreyAboveColourBelow(12, 20)},
+      {"7x150", RandomBitmap(7, 150, 8)},  // taller than the rows decoded ahead
   };
   for (const auto& picture : pictures)
     for (const TPictureFormat inFormat : {TPictureFormat::Jpeg, TPictureFormat::Png}) {
@@ -89,6 +91,8 @@ TEST_F(StreamedStepsTest, GiveTheFileOfTheWholePicture) {
           const TPictureEncoding encoding{.Format = outFormat};
           SavePicture(whole, Path("whole"), encoding);
           for (const int stripRows : {1, 2, 5, 0}) {
+            // Decoded on the calling thread, and on one of its own ahead of the steps.
+            SetThreadCount(stripRows % 2 + 1);
             SCOPED_TRACE(picture.Name + (inFormat == TPictureFormat::Jpeg ? " JPEG" : " PNG") +
                          " -> " + (outFormat == TPictureFormat::Jpeg ? "JPEG" : "PNG") +
                          ", strips of " + std::to_string(stripRows) + ": " + chain.front() +
@@ -101,43 +105,49 @@ TEST_F(StreamedStepsTest, GiveTheFileOfTheWholePicture) {
         }
       }
     }
+  SetThreadCount(0);
 }
 
 TEST_F(StreamedStepsTest, TheHistogramPlotTakesTheWholePicture) {
   EXPECT_FALSE(TStreamedSteps::Of(Steps({"filter:blur:3", "histogram"})));
 }
 
-// A truncated or damaged file is found out after rows have gone through the steps; nothing
-// is written, and the message is the whole read's.
+// A truncated or damaged file is found out after rows have gone through the steps, also
+// while they are decoded ahead on a thread of their own; nothing is written, and the message
+// is the whole read's.
 TEST_F(StreamedStepsTest, AFileThatFailsPartWayLeavesNothing) {
-  const TBitmap picture = RandomBitmap(40, 64, 9);
-  for (const TPictureFormat format : {TPictureFormat::Jpeg, TPictureFormat::Png}) {
-    const std::string good = Path("good"), bad = Path("bad"), out = Path("out.jpg");
-    SavePicture(picture, good, {.Format = format});
-    const TBytes bytes = ReadFileBytes(good);
-    for (const std::size_t cut : {bytes.size() / 2, bytes.size() - 40}) {
-      for (const bool damaged : {false, true}) {
-        SCOPED_TRACE(std::string(format == TPictureFormat::Jpeg ? "JPEG" : "PNG") + " cut at " +
-                     std::to_string(cut) + (damaged ? ", damaged" : ""));
-        TBytes part(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut));
-        if (damaged)
-          for (std::size_t i = part.size() / 2; i < part.size(); i += 7) part[i] ^= 0x5a;
-        WriteFileBytes(bad, part);
-        const std::string expected = LoadError(bad);
-        ASSERT_NE(expected, "(no error)");
-        for (const char* step : {"filter:smooth:5", "equalize", "gray"}) {
-          const std::unique_ptr<TStreamedSteps> streamed = TStreamedSteps::Of(Steps({step}), 3);
-          try {
-            StreamPicture(bad, out, {.Format = TPictureFormat::Jpeg}, *streamed, false);
-            ADD_FAILURE() << step << " made a picture";
-          } catch (const EPictureError& error) {
-            EXPECT_EQ(error.what(), expected) << step;
+  const TBitmap picture = RandomBitmap(40, 300, 9);
+  for (const int threads : {1, 2})
+    for (const TPictureFormat format : {TPictureFormat::Jpeg, TPictureFormat::Png}) {
+      SetThreadCount(threads);
+      const std::string good = Path("good"), bad = Path("bad"), out = Path("out.jpg");
+      SavePicture(picture, good, {.Format = format});
+      const TBytes bytes = ReadFileBytes(good);
+      for (const std::size_t cut : {bytes.size() / 2, bytes.size() - 40}) {
+        for (const bool damaged : {false, true}) {
+          SCOPED_TRACE(std::string(format == TPictureFormat::Jpeg ? "JPEG" : "PNG") + " cut at " +
+                       std::to_string(cut) + (damaged ? ", damaged" : "") + " on " +
+                       std::to_string(threads) + " threads");
+          TBytes part(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut));
+          if (damaged)
+            for (std::size_t i = part.size() / 2; i < part.size(); i += 7) part[i] ^= 0x5a;
+          WriteFileBytes(bad, part);
+          const std::string expected = LoadError(bad);
+          ASSERT_NE(expected, "(no error)");
+          for (const char* step : {"filter:smooth:5", "equalize", "gray"}) {
+            const std::unique_ptr<TStreamedSteps> streamed = TStreamedSteps::Of(Steps({step}), 3);
+            try {
+              StreamPicture(bad, out, {.Format = TPictureFormat::Jpeg}, *streamed, false);
+              ADD_FAILURE() << step << " made a picture";
+            } catch (const EPictureError& error) {
+              EXPECT_EQ(error.what(), expected) << step;
+            }
+            EXPECT_FALSE(std::filesystem::exists(out)) << step;
           }
-          EXPECT_FALSE(std::filesystem::exists(out)) << step;
         }
       }
     }
-  }
+  SetThreadCount(0);
 }
 
 }  // namespace
