@@ -245,9 +245,12 @@ HWY_FLATTEN void FullSquare3MedianRows(const std::uint8_t* const* rows, std::uin
   ForEachVector(hn::ScalableTag<std::uint8_t>(), length, [&](auto d, std::size_t i) {
     using V = hn::Vec<decltype(d)>;
     // Both rows that a pair reads first are fetched a little ahead: on a large photo the
-    // loads of a pair otherwise wait on memory (a tenth of the time at 24 MP here).
+    // loads of a pair otherwise wait on memory (a tenth of the time at 24 MP here). So are the
+    // lines of both rows it writes, whose stores would wait on them (a fifth of the time).
     hwy::Prefetch(in[2] + i + 2048);
     hwy::Prefetch(in[3] + i + 2048);
+    hwy::Prefetch(out0 + i + 2048);
+    hwy::Prefetch(out1 + i + 2048);
     V upper[9], lower[9];
     for (int c = 0; c < 3; ++c) {
       const V a = hn::LoadU(d, in[1] + i + 3 * c), b = hn::LoadU(d, in[2] + i + 3 * c);
