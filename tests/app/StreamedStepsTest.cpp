@@ -108,8 +108,11 @@ TEST_F(StreamedStepsTest, GiveTheFileOfTheWholePicture) {
   SetThreadCount(0);
 }
 
-TEST_F(StreamedStepsTest, TheHistogramPlotTakesTheWholePicture) {
+// The plot, and a refused template, whose refusal comes once the picture is read.
+TEST_F(StreamedStepsTest, TheHistogramPlotAndARefusedTemplateTakeTheWholePicture) {
   EXPECT_FALSE(TStreamedSteps::Of(Steps({"filter:blur:3", "histogram"})));
+  EXPECT_FALSE(TStreamedSteps::Of(Steps({"gray", "filter:smooth:0,0,0/0,0,0/0,0,0"})));
+  EXPECT_TRUE(TStreamedSteps::Of(Steps({"gray", "filter:median:0,0,0/0,0,0/0,0,0"})));
 }
 
 // A truncated or damaged file is found out after rows have gone through the steps, also

@@ -57,10 +57,10 @@ bool StartsWith(const TBytes& file, std::string_view signature) {
                     [](char a, std::uint8_t b) { return std::uint8_t(a) == b; });
 }
 
-// Point steps from a JPEG or PNG file are made a row at a time; read from standard input the
-// picture is made whole. Both give the same bytes, also where the rows cannot stream (a
-// sideways photo, a BMP), and from a PNG of 16 bits with alpha.
-TEST_F(CliBatchTest, StreamedPointStepsGiveTheBytesOfTheWholePicture) {
+// Steps from a JPEG or PNG file are made on the rows as they are decoded; read from standard
+// input the picture is made whole. Both give the same bytes, also where the rows cannot stream
+// (a sideways photo, a BMP), and from a PNG of 16 bits with alpha.
+TEST_F(CliBatchTest, StreamedStepsGiveTheBytesOfTheWholePicture) {
   const TBitmap photo = RandomBitmap(37, 29, 8);
   const std::string jpeg = Path("photo.jpg"), sideways = Path("sideways.jpg"), png = Path("p.png");
   SavePicture(photo, jpeg, {.Format = TPictureFormat::Jpeg});
@@ -77,8 +77,10 @@ TEST_F(CliBatchTest, StreamedPointStepsGiveTheBytesOfTheWholePicture) {
                "", false, false});
   for (const std::string& in : {jpeg, sideways, png, deep, bmp})
     for (const char* out : {"out.jpg", "out.png"})
-      for (const char* steps : {"gray", "stretch:30,10,200,240", "gray stretch:5,50,100,200",
-                                "stretch:30,10,200,240 stretch:5,50,100,200 gray"}) {
+      for (const char* steps :
+           {"gray", "stretch:30,10,200,240", "gray stretch:5,50,100,200",
+            "stretch:30,10,200,240 stretch:5,50,100,200 gray", "filter:smooth:5",
+            "filter:median:7 equalize", "gray filter:blur:3 equalize"}) {
         SCOPED_TRACE(in + " -> " + out + ": " + steps);
         const std::string streamed = Path(std::string("streamed-") + out);
         const std::string whole = Path(std::string("whole-") + out);
