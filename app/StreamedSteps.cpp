@@ -75,7 +75,9 @@ public:
 private:
   void Filter() {
     const bool last = FFirst + FFilled == FHeight;
-    const TBitmap result = ApplyStep(FFilled == FStrip.Height() ? FStrip : FirstRows(), FStep);
+    // Not one ?: expression, which would copy the strip.
+    const TBitmap result =
+        FFilled == FStrip.Height() ? ApplyStep(FStrip, FStep) : ApplyStep(FirstRows(), FStep);
     const int end = last ? FFilled : FFilled - FReach;
     for (int y = FFirst == 0 ? 0 : FReach; y < end; ++y) Give(result.ScanLine(y));
     if (last) return;
@@ -183,8 +185,18 @@ int TStreamedSteps::StripRows(std::int64_t width) const {
   if (FStripRows > 0) return FStripRows;
   // A million pixels: enough for the step to spread them over the threads (RowBands.h), and
   // a block that Bitmap.cpp keeps for the next strip's result, so that takes no fresh pages.
-  const std::int64_t rows = (std::int64_t(1) << 20) / std::max<std::int64_t>(width, 1);
+  const std::int64_t rows = StreamedRunPixels / std::max<std::int64_t>(width, 1);
   return int(std::clamp<std::int64_t>(rows, 16, 1 << 20));
+}
+
+std::int64_t TStreamedSteps::RowsAtOnce(std::int64_t width, std::int64_t height) const {
+  std::int64_t rows = 1;
+  for (const TPart& part : FParts) {
+    if (const auto* filter = std::get_if<TFilterStep>(&part))
+      rows = std::max<std::int64_t>(rows, StripRows(width) + filter->Matrix.Size());
+    if (std::holds_alternative<TEqualizeLevels>(part)) rows = height;
+  }
+  return std::min(rows, height);
 }
 
 bool TStreamedSteps::GreyResult() const {
@@ -194,6 +206,7 @@ bool TStreamedSteps::GreyResult() const {
 
 bool TStreamedSteps::Start(int width, int height, TRowTaker take) {
   FTake = std::move(take);
+  FRowsAtOnce = int(RowsAtOnce(width, height));
   FStages.clear();
   // Made from the last part to the first, each given the one after it; a part's rows are
   // grey once some part before it is not a template.
@@ -232,7 +245,8 @@ std::int64_t TStreamedSteps::BytesInFlight(std::int64_t width, std::int64_t heig
   const bool grey = GreyResult();
   // The decoded rows; the encoded file, at most about the result's own bytes; and a colour
   // result's grey levels while it is all grey.
-  std::int64_t bytes = StreamedRowsAhead * 3 * width + (grey ? pixels : 4 * pixels);
+  std::int64_t bytes = (StreamedRowsAhead(width, RowsAtOnce(width, height)) + 1) * 3 * width +
+                       (grey ? pixels : 4 * pixels);
   for (const TPart& part : FParts) {
     if (std::holds_alternative<TGrayTable>(part)) bytes += width;
     if (std::holds_alternative<TEqualizeLevels>(part)) bytes += pixels;

@@ -29,6 +29,7 @@ public:
   bool Start(int width, int height, TRowTaker take) override;
   void Row(const std::uint8_t* bgr) override;
   void Finish() override;
+  int RowsAtOnce() const override { return FRowsAtOnce; }
 
   // The most a picture of this size takes in memory on its way through the steps and
   // StreamPicture: its strips and rows, the grey levels equalisation keeps, the grey levels
@@ -44,10 +45,12 @@ private:
 
   TStreamedSteps(std::vector<TPart> parts, int stripRows);
   int StripRows(std::int64_t width) const;
+  std::int64_t RowsAtOnce(std::int64_t width, std::int64_t height) const;
   bool GreyResult() const;
 
   std::vector<TPart> FParts;
   int FStripRows;
   std::vector<std::unique_ptr<TStage>> FStages;
   TRowTaker FTake;
+  int FRowsAtOnce = 1;
 };

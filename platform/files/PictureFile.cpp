@@ -6,6 +6,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -448,73 +449,80 @@ private:
   std::vector<std::uint8_t> FLevels;  // the rows so far, while they are all grey
 };
 
-// Every row of `rows` in turn to `each`. Decoding takes about as long as the steps and the
-// encoder together, so where the operations may use more than one thread it runs on a thread
-// of its own, a few blocks of rows ahead; rows are given in order either way, and a decoding
-// error is thrown where its row would have come.
-void ForEachDecodedRow(TRowDecoder& rows, const std::function<void(const std::uint8_t*)>& each) {
-  constexpr int BlockRows = StreamedRowsAhead / 4;
-  const std::size_t rowBytes = 3 * std::size_t(rows.Width());
-  const int height = rows.Height();
-  // Kept from picture to picture on each thread; the decoder writes it through `rowsAhead`.
-  thread_local std::vector<std::uint8_t> ring;
-  ring.resize(StreamedRowsAhead * rowBytes);
-  std::uint8_t* const rowsAhead = ring.data();
-  const auto row = [=](int y) { return rowsAhead + std::size_t(y % StreamedRowsAhead) * rowBytes; };
-  const auto oneByOne = [&] {
-    for (int y = 0; y < height; ++y) {
-      rows.Read(row(0));
-      each(row(0));
-    }
-  };
-  if (ThreadCount() == 1 || height <= StreamedRowsAhead) return oneByOne();
+}  // namespace
+
+int StreamedRowsAhead(std::int64_t width, std::int64_t rowsAtOnce) {
+  const std::int64_t most = 2 * StreamedRunPixels / std::max<std::int64_t>(width, 1) + 16;
+  return int(std::max<std::int64_t>(64, std::min(2 * rowsAtOnce + 16, most)));
+}
+
+namespace {
+
+// make(take) gives a picture's `height` rows in order to `take`; each of them goes to `each`.
+// Decoding and the steps take about as long as the encoder, so where the operations may use
+// more than one thread `make` runs on a thread of its own, up to `ringRows` rows ahead of
+// `each`, the rows copied across a block at a time. What either side throws ends both and
+// is thrown here, a throw of `make` once the rows before it have gone to `each`.
+void RelayRows(int height, int ringRows, std::size_t rowBytes,
+               const std::function<void(const TRowTaker& take)>& make, const TRowTaker& each) {
+  if (ThreadCount() == 1 || height <= ringRows) return make(each);
+  constexpr int BlockRows = 16;
+  // Kept from picture to picture on each thread; `make`'s thread writes it through `ring`.
+  thread_local std::vector<std::uint8_t> kept;
+  kept.resize(std::size_t(ringRows) * rowBytes);
+  std::uint8_t* const ring = kept.data();
+  const auto row = [=](int y) { return ring + std::size_t(y % ringRows) * rowBytes; };
   std::mutex lock;
   std::condition_variable changed;
-  int decoded = 0, used = 0;  // rows, each a whole number of blocks until the last
-  bool stop = false;
+  int made = 0, used = 0;  // rows, a whole number of blocks until the last
+  bool stop = false, done = false;
   std::exception_ptr failure;
-  const auto decode = [&] {
+  struct TStopped {};  // ends `make` once `each` has ended
+  const auto maker = [&] {
+    int next = 0;
     try {
-      for (int first = 0; first < height; first += BlockRows) {
-        {
+      make([&](const std::uint8_t* from) {
+        if (next % BlockRows == 0) {
           std::unique_lock<std::mutex> held(lock);
-          changed.wait(held, [&] { return stop || first + BlockRows - used <= StreamedRowsAhead; });
-          if (stop) return;
+          changed.wait(held, [&] { return stop || next + BlockRows - used <= ringRows; });
+          if (stop) throw TStopped();
         }
-        const int end = std::min(first + BlockRows, height);
-        for (int y = first; y < end; ++y) rows.Read(row(y));
+        std::memcpy(row(next++), from, rowBytes);
+        if (next % BlockRows != 0 && next != height) return;
         const std::lock_guard<std::mutex> held(lock);
-        decoded = end;
+        made = next;
         changed.notify_all();
-      }
+      });
     } catch (...) {
       const std::lock_guard<std::mutex> held(lock);
       failure = std::current_exception();
-      changed.notify_all();
     }
+    const std::lock_guard<std::mutex> held(lock);
+    done = true;
+    changed.notify_all();
   };
-  std::thread decoder;
+  std::thread thread;
   try {
-    decoder = std::thread(decode);
+    thread = std::thread(maker);
   } catch (const std::system_error&) {  // no thread to spare
-    return oneByOne();
+    return make(each);
   }
-  // Stops the decoder however the steps end, a throw included.
+  // Stops `make` however `each` ends, a throw included.
   const auto finish = [&] {
     {
       const std::lock_guard<std::mutex> held(lock);
       stop = true;
     }
     changed.notify_all();
-    decoder.join();
+    thread.join();
   };
   try {
     for (int first = 0; first < height; first += BlockRows) {
       const int end = std::min(first + BlockRows, height);
       {
         std::unique_lock<std::mutex> held(lock);
-        changed.wait(held, [&] { return decoded >= end || failure; });
-        if (decoded < end) std::rethrow_exception(failure);
+        changed.wait(held, [&] { return made >= end || done; });
+        if (made < end) std::rethrow_exception(failure);
       }
       for (int y = first; y < end; ++y) each(row(y));
       const std::lock_guard<std::mutex> held(lock);
@@ -555,18 +563,30 @@ std::optional<TPictureInfo> StreamPicture(const std::string& in, const std::stri
     }
     TRowDecoder& rows = *decoder;
     const int width = rows.Width(), height = rows.Height();
-    std::optional<TStreamedOutput> output;
-    const bool grey =
-        steps.Start(width, height, [&output](const std::uint8_t* row) { output->Row(row); });
-    output.emplace(width, height, grey, encoding, strip ? TPictureInfo() : rows.Info());
-    ForEachDecodedRow(rows, [&steps](const std::uint8_t* bgr) { steps.Row(bgr); });
-    steps.Finish();
+    TRowTaker give;  // where the steps' rows go, set by RelayRows
+    const bool grey = steps.Start(width, height, [&give](const std::uint8_t* row) { give(row); });
+    TStreamedOutput output(width, height, grey, encoding, strip ? TPictureInfo() : rows.Info());
+    // The decoded row, kept from picture to picture on each thread.
+    thread_local std::vector<std::uint8_t> kept;
+    kept.resize(3 * std::size_t(width));
+    std::uint8_t* const bgr = kept.data();
+    const auto decode = [&](const TRowTaker& take) {
+      give = take;
+      for (int y = 0; y < height; ++y) {
+        rows.Read(bgr);
+        steps.Row(bgr);
+      }
+      steps.Finish();
+    };
+    RelayRows(height, StreamedRowsAhead(width, steps.RowsAtOnce()),
+              (grey ? 1 : 3) * std::size_t(width), decode,
+              [&output](const std::uint8_t* row) { output.Row(row); });
     const std::string exifBefore = rows.Info().Exif;
     rows.Finish();
     // An EXIF block after a PNG's pixels came too late for the result's header: the whole
     // picture then makes it.
     if (!strip && rows.Info().Exif != exifBefore) return std::nullopt;
-    const TEncoded encoded = output->Finish();
+    const TEncoded encoded = output.Finish();
     SaveThrough(out, [&encoded](int descriptor) {
       return WriteBytes(descriptor, encoded.data(), encoded.size());
     });

@@ -102,10 +102,16 @@ public:
   virtual bool Start(int width, int height, TRowTaker take) = 0;
   virtual void Row(const std::uint8_t* bgr) = 0;  // the picture's next row
   virtual void Finish() = 0;                      // after its last: the rows still held
+  // After Start: the most rows one call of Row or Finish gives.
+  virtual int RowsAtOnce() const = 0;
 };
 
-// The rows a stream holds decoded ahead of its steps, at most.
-constexpr int StreamedRowsAhead = 64;
+// A stream holds up to twice the rows its steps give at once, and 16 more, between them and
+// its encoder, so that either side works while the other does: at least 64 rows, and rows
+// of no more than 2 * StreamedRunPixels pixels. A template's strips are runs of about
+// StreamedRunPixels (StreamedSteps.h); equalisation gives all its rows at once.
+constexpr std::int64_t StreamedRunPixels = std::int64_t(1) << 20;
+int StreamedRowsAhead(std::int64_t width, std::int64_t rowsAtOnce);
 
 // Reads `in` a row at a time, runs `steps` on the rows and encodes the result rows as they
 // come, so that neither picture need be whole in memory: the batch tool's streaming. Only
