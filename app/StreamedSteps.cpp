@@ -199,22 +199,19 @@ std::int64_t TStreamedSteps::RowsAtOnce(std::int64_t width, std::int64_t height)
   return std::min(rows, height);
 }
 
-bool TStreamedSteps::GreyResult() const {
-  return std::ranges::any_of(
-      FParts, [](const TPart& part) { return !std::holds_alternative<TFilterStep>(part); });
+bool TStreamedSteps::GreyAfter(std::size_t parts) const {
+  return std::any_of(FParts.begin(), FParts.begin() + std::ptrdiff_t(parts),
+                     [](const TPart& part) { return !std::holds_alternative<TFilterStep>(part); });
 }
 
 bool TStreamedSteps::Start(int width, int height, TRowTaker take) {
   FTake = std::move(take);
   FRowsAtOnce = int(RowsAtOnce(width, height));
   FStages.clear();
-  // Made from the last part to the first, each given the one after it; a part's rows are
-  // grey once some part before it is not a template.
+  // Made from the last part to the first, each given the one after it.
   TRowTaker next = FTake;
   for (std::size_t i = FParts.size(); i-- > 0;) {
-    const bool greyIn =
-        std::any_of(FParts.begin(), FParts.begin() + std::ptrdiff_t(i),
-                    [](const TPart& part) { return !std::holds_alternative<TFilterStep>(part); });
+    const bool greyIn = GreyAfter(i);
     const TPart& part = FParts[i];
     std::unique_ptr<TStage> stage;
     if (const auto* table = std::get_if<TGrayTable>(&part))
@@ -228,7 +225,7 @@ bool TStreamedSteps::Start(int width, int height, TRowTaker take) {
     FStages.push_back(std::move(stage));
   }
   std::reverse(FStages.begin(), FStages.end());
-  return GreyResult();
+  return GreyAfter(FParts.size());
 }
 
 void TStreamedSteps::Row(const std::uint8_t* bgr) {
@@ -242,7 +239,7 @@ void TStreamedSteps::Finish() {
 
 std::int64_t TStreamedSteps::BytesInFlight(std::int64_t width, std::int64_t height) const {
   const std::int64_t pixels = width * height;
-  const bool grey = GreyResult();
+  const bool grey = GreyAfter(FParts.size());
   // The decoded rows; the encoded file, at most about the result's own bytes; and a colour
   // result's grey levels while it is all grey.
   std::int64_t bytes = (StreamedRowsAhead(width, RowsAtOnce(width, height)) + 1) * 3 * width +

@@ -46,7 +46,8 @@ private:
   TStreamedSteps(std::vector<TPart> parts, int stripRows);
   int StripRows(std::int64_t width) const;
   std::int64_t RowsAtOnce(std::int64_t width, std::int64_t height) const;
-  bool GreyResult() const;
+  // True when the rows after the first `parts` parts are grey: some of them is not a template.
+  bool GreyAfter(std::size_t parts) const;
 
   std::vector<TPart> FParts;
   int FStripRows;

@@ -468,9 +468,9 @@ void RelayRows(int height, int ringRows, std::size_t rowBytes,
   if (ThreadCount() == 1 || height <= ringRows) return make(each);
   constexpr int BlockRows = 16;
   // Kept from picture to picture on each thread; `make`'s thread writes it through `ring`.
-  thread_local std::vector<std::uint8_t> kept;
-  kept.resize(std::size_t(ringRows) * rowBytes);
-  std::uint8_t* const ring = kept.data();
+  thread_local std::vector<std::uint8_t> ringKept;
+  ringKept.resize(std::size_t(ringRows) * rowBytes);
+  std::uint8_t* const ring = ringKept.data();
   const auto row = [=](int y) { return ring + std::size_t(y % ringRows) * rowBytes; };
   std::mutex lock;
   std::condition_variable changed;
@@ -522,7 +522,7 @@ void RelayRows(int height, int ringRows, std::size_t rowBytes,
       {
         std::unique_lock<std::mutex> held(lock);
         changed.wait(held, [&] { return made >= end || done; });
-        if (made < end) std::rethrow_exception(failure);
+        if (made < end) std::rethrow_exception(failure);  // `make` gives every row unless it throws
       }
       for (int y = first; y < end; ++y) each(row(y));
       const std::lock_guard<std::mutex> held(lock);
@@ -567,9 +567,9 @@ std::optional<TPictureInfo> StreamPicture(const std::string& in, const std::stri
     const bool grey = steps.Start(width, height, [&give](const std::uint8_t* row) { give(row); });
     TStreamedOutput output(width, height, grey, encoding, strip ? TPictureInfo() : rows.Info());
     // The decoded row, kept from picture to picture on each thread.
-    thread_local std::vector<std::uint8_t> kept;
-    kept.resize(3 * std::size_t(width));
-    std::uint8_t* const bgr = kept.data();
+    thread_local std::vector<std::uint8_t> rowKept;
+    rowKept.resize(3 * std::size_t(width));
+    std::uint8_t* const bgr = rowKept.data();
     const auto decode = [&](const TRowTaker& take) {
       give = take;
       for (int y = 0; y < height; ++y) {
