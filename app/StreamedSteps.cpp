@@ -149,30 +149,38 @@ private:
 }  // namespace
 
 std::unique_ptr<TStreamedSteps> TStreamedSteps::Of(const std::vector<TStep>& steps, int stripRows) {
-  std::vector<TPart> parts;
-  for (const TStep& step : steps) {
-    if (const auto* filter = std::get_if<TFilterStep>(&step)) {
-      // A refused template is refused after the whole picture is read, as without streaming.
-      if (filter->Type != TFilterType::Median && ConvolveDivisor(filter->Matrix).Divisor == 0)
-        return nullptr;
-      parts.emplace_back(*filter);
-      continue;
-    }
-    if (std::holds_alternative<TEqualizeStep>(step)) {
-      parts.emplace_back(TEqualizeLevels{});
-      continue;
-    }
-    if (std::holds_alternative<THistogramStep>(step)) return nullptr;
+  // Adds a step to the parts; false for one that takes the whole picture. Every kind of step
+  // says, so a new one cannot stream unseen.
+  struct TAdd {
+    std::vector<TPart>& Parts;
     // After a point step the picture is grey, and each later one maps a level through its
     // table: a run of them is one table of the first one's grey levels.
-    const auto* stretch = std::get_if<TStretchStep>(&step);
-    const TGrayTable next =
-        stretch ? BuildStretchTable(stretch->R1, stretch->S1, stretch->R2, stretch->S2)
-                : SameGrayLevels;
-    if (parts.empty() || !std::holds_alternative<TGrayTable>(parts.back()))
-      parts.emplace_back(SameGrayLevels);
-    for (std::uint8_t& entry : std::get<TGrayTable>(parts.back())) entry = next[entry];
-  }
+    bool Point(const TGrayTable& next) const {
+      if (Parts.empty() || !std::holds_alternative<TGrayTable>(Parts.back()))
+        Parts.emplace_back(SameGrayLevels);
+      for (std::uint8_t& entry : std::get<TGrayTable>(Parts.back())) entry = next[entry];
+      return true;
+    }
+    bool operator()(TGrayStep) const { return Point(SameGrayLevels); }
+    bool operator()(const TStretchStep& s) const {
+      return Point(BuildStretchTable(s.R1, s.S1, s.R2, s.S2));
+    }
+    bool operator()(TEqualizeStep) const {
+      Parts.emplace_back(TEqualizeLevels{});
+      return true;
+    }
+    bool operator()(const TFilterStep& filter) const {
+      // A refused template is refused after the whole picture is read, as without streaming.
+      if (filter.Type != TFilterType::Median && ConvolveDivisor(filter.Matrix).Divisor == 0)
+        return false;
+      Parts.emplace_back(filter);
+      return true;
+    }
+    bool operator()(THistogramStep) const { return false; }
+  };
+  std::vector<TPart> parts;
+  for (const TStep& step : steps)
+    if (!std::visit(TAdd{parts}, step)) return nullptr;
   return std::unique_ptr<TStreamedSteps>(new TStreamedSteps(std::move(parts), stripRows));
 }
 
