@@ -208,12 +208,14 @@ std::int64_t TStreamedSteps::RowsAtOnce(std::int64_t width, std::int64_t height)
 }
 
 bool TStreamedSteps::GreyAfter(std::size_t parts) const {
-  return std::any_of(FParts.begin(), FParts.begin() + std::ptrdiff_t(parts),
+  return FGreyRows ||
+         std::any_of(FParts.begin(), FParts.begin() + std::ptrdiff_t(parts),
                      [](const TPart& part) { return !std::holds_alternative<TFilterStep>(part); });
 }
 
-bool TStreamedSteps::Start(int width, int height, TRowTaker take) {
+bool TStreamedSteps::Start(int width, int height, bool greyRows, TRowTaker take) {
   FTake = std::move(take);
+  FGreyRows = greyRows;
   FRowsAtOnce = int(RowsAtOnce(width, height));
   FStages.clear();
   // Made from the last part to the first, each given the one after it.
@@ -236,9 +238,9 @@ bool TStreamedSteps::Start(int width, int height, TRowTaker take) {
   return GreyAfter(FParts.size());
 }
 
-void TStreamedSteps::Row(const std::uint8_t* bgr) {
-  if (FStages.empty()) return FTake(bgr);
-  FStages.front()->Row(bgr);
+void TStreamedSteps::Row(const std::uint8_t* row) {
+  if (FStages.empty()) return FTake(row);
+  FStages.front()->Row(row);
 }
 
 void TStreamedSteps::Finish() {

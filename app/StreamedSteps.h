@@ -26,8 +26,8 @@ public:
   static std::unique_ptr<TStreamedSteps> Of(const std::vector<TStep>& steps, int stripRows = 0);
   ~TStreamedSteps() override;
 
-  bool Start(int width, int height, TRowTaker take) override;
-  void Row(const std::uint8_t* bgr) override;
+  bool Start(int width, int height, bool greyRows, TRowTaker take) override;
+  void Row(const std::uint8_t* row) override;
   void Finish() override;
   int RowsAtOnce() const override { return FRowsAtOnce; }
 
@@ -46,7 +46,8 @@ private:
   TStreamedSteps(std::vector<TPart> parts, int stripRows);
   int StripRows(std::int64_t width) const;
   std::int64_t RowsAtOnce(std::int64_t width, std::int64_t height) const;
-  // True when the rows after the first `parts` parts are grey: some of them is not a template.
+  // True when the rows after the first `parts` parts are grey: the picture's are, or some of
+  // those parts is not a template.
   bool GreyAfter(std::size_t parts) const;
 
   std::vector<TPart> FParts;
@@ -54,4 +55,5 @@ private:
   std::vector<std::unique_ptr<TStage>> FStages;
   TRowTaker FTake;
   int FRowsAtOnce = 1;
+  bool FGreyRows = false;  // the picture's own rows are grey levels
 };

@@ -29,11 +29,13 @@ public:
   virtual int Width() const = 0;
   virtual int Height() const = 0;
   const TPictureInfo& Info() const { return FInfo; }  // EXIF as stored
-  virtual void Read(std::uint8_t* bgr) = 0;           // the next row
+  bool Grey() const { return FGrey; }        // a file of one grey channel: every row has R = G = B
+  virtual void Read(std::uint8_t* bgr) = 0;  // the next row
   virtual void Finish() = 0;  // after the last row: a damaged or truncated file is refused here
 
 protected:
   TPictureInfo FInfo;
+  bool FGrey = false;
 };
 
 class TJpegRows : public TRowDecoder {

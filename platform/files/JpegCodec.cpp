@@ -136,6 +136,7 @@ TJpegRows::TJpegRows(const TInputFile& file) : FFile(file), FState(std::make_uni
       std::free(icc);
     }
     FState->Cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    FGrey = info.jpeg_color_space == JCS_GRAYSCALE;
     info.out_color_space = FState->Cmyk ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_start_decompress(&info);
     FState->CmykRow.resize(FState->Cmyk ? 4 * std::size_t(info.output_width) : 0);

@@ -564,17 +564,25 @@ std::optional<TPictureInfo> StreamPicture(const std::string& in, const std::stri
     TRowDecoder& rows = *decoder;
     const int width = rows.Width(), height = rows.Height();
     TRowTaker give;  // where the steps' rows go, set by RelayRows
-    const bool grey = steps.Start(width, height, [&give](const std::uint8_t* row) { give(row); });
+    const bool greyIn = rows.Grey();
+    const bool grey =
+        steps.Start(width, height, greyIn, [&give](const std::uint8_t* row) { give(row); });
     TStreamedOutput output(width, height, grey, encoding, strip ? TPictureInfo() : rows.Info());
-    // The decoded row, kept from picture to picture on each thread.
+    // The decoded row and its grey levels, kept from picture to picture on each thread.
     thread_local std::vector<std::uint8_t> rowKept;
-    rowKept.resize(3 * std::size_t(width));
+    rowKept.resize(4 * std::size_t(width));
     std::uint8_t* const bgr = rowKept.data();
+    std::uint8_t* const levels = bgr + 3 * std::size_t(width);
     const auto decode = [&](const TRowTaker& take) {
       give = take;
       for (int y = 0; y < height; ++y) {
         rows.Read(bgr);
-        steps.Row(bgr);
+        if (!greyIn) {
+          steps.Row(bgr);
+          continue;
+        }
+        for (int x = 0; x < width; ++x) levels[x] = bgr[3 * x];
+        steps.Row(levels);
       }
       steps.Finish();
     };

@@ -97,10 +97,11 @@ using TRowTaker = std::function<void(const std::uint8_t* row)>;
 class TRowSteps {
 public:
   virtual ~TRowSteps() = default;
-  // Before the first row: the picture's size and where its result rows go. True when they
-  // are one grey level a pixel, false when they are blue, green and red.
-  virtual bool Start(int width, int height, TRowTaker take) = 0;
-  virtual void Row(const std::uint8_t* bgr) = 0;  // the picture's next row
+  // Before the first row: the picture's size, whether its rows come as grey levels, one byte
+  // a pixel (a grey file's), or as blue, green and red, and where the result rows go. True
+  // when those are grey levels, false when they are blue, green and red.
+  virtual bool Start(int width, int height, bool greyRows, TRowTaker take) = 0;
+  virtual void Row(const std::uint8_t* row) = 0;  // the picture's next row
   virtual void Finish() = 0;                      // after its last: the rows still held
   // After Start: the most rows one call of Row or Finish gives.
   virtual int RowsAtOnce() const = 0;

@@ -92,6 +92,7 @@ TPngRows::TPngRows(const TInputFile& file) : FFile(file), FState(std::make_uniqu
                      double(FState->Width) * double(FState->Height) * (depth == 16 ? 8 : 4));
     FState->Deep = FInfo.Deep = depth == 16;
     FInfo.Alpha = (type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    FGrey = !(type & PNG_COLOR_MASK_COLOR);
     png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, transparency to alpha
     png_set_strip_alpha(png);
     png_set_gray_to_rgb(png);

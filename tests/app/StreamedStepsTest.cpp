@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/StreamedSteps.h"
+#include "imaging/Gray.h"
 #include "imaging/Recipe.h"
 #include "imaging/RowBands.h"
 #include "platform/files/PictureFile.h"
@@ -77,6 +78,7 @@ TEST_F(StreamedStepsTest, GiveTheFileOfTheWholePicture) {
       {"grey but one pixel", GreyButOnePixel(9, 8)},
       {"grey above, colour below", GreyAboveColourBelow(12, 20)},
       {"7x150", RandomBitmap(7, 150, 8)},  // taller than the rows decoded ahead
+      {"grey file 13x70", MakeGrayBitmap(RandomBitmap(13, 70, 10))},  // rows as grey levels
   };
   for (const auto& picture : pictures)
     for (const TPictureFormat inFormat : {TPictureFormat::Jpeg, TPictureFormat::Png}) {
