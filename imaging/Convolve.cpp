@@ -394,9 +394,31 @@ HWY_FLATTEN void UpdateColumnSums(std::uint16_t* columns, const std::uint8_t* ad
 }
 
 // Interior byte i of a row: the sum of n column sums 3 bytes apart, starting at column i.
+// Where n is N, a preset's width, the sums 6 bytes apart are cut by byte shifts within each
+// block from loads 16 bytes apart: n loads that straddle cache lines cost more than the
+// shifts (a fifth of the 7x7's time on one thread). Those loads read up to BoxOverRead lanes
+// past the last column sum that the row needs.
+constexpr std::size_t BoxOverRead = 8;
+template <int N>
 HWY_FLATTEN void BoxRow(const std::uint16_t* columns, int n, const TExactDivision& division,
                         std::uint8_t* out, std::size_t length) {
   StoreByteQuotients(out, length, [&](auto d, std::size_t i) {
+#if HWY_TARGET != HWY_SCALAR  // which has no CombineShiftRightBytes
+    if constexpr (N > 0 && hn::MaxLanes(d) >= 8) {
+      constexpr int Loads = (6 * (N - 1) + 15) / 16 + 1;
+      hn::Vec<decltype(d)> at[Loads];  // at[k]: the sums from column i + 8k on
+      for (int k = 0; k < Loads; ++k) at[k] = hn::LoadU(d, columns + i + 8 * k);
+      auto sums = at[0];
+      Unrolled<N - 1>([&](auto c) {
+        constexpr int Byte = 6 * (c + 1), K = Byte / 16, Shift = Byte % 16;
+        if constexpr (Shift == 0)
+          sums = hn::Add(sums, at[K]);
+        else
+          sums = hn::Add(sums, hn::CombineShiftRightBytes<Shift>(d, at[K + 1], at[K]));
+      });
+      return DividedBy(sums, division);
+    }
+#endif
     auto sums = hn::LoadU(d, columns + i);
     for (int c = 1; c < n; ++c) sums = hn::Add(sums, hn::LoadU(d, columns + i + 3 * c));
     return DividedBy(sums, division);
@@ -409,8 +431,12 @@ std::optional<TBitmap> BoxConvolve(const TBitmap& source, int n, const TExactDiv
   return FilterInterior(source, h, [&] {
     // Column sums over template rows y-h .. y-h+n-1, moved down one row per output row from
     // the band's first interior row.
-    return [&, columns = std::vector<std::uint16_t>(rowBytes, 0), started = false](
-               int y, std::uint8_t* out) mutable {
+    const auto boxRow = n == 3   ? &BoxRow<3>
+                        : n == 5 ? &BoxRow<5>
+                        : n == 7 ? &BoxRow<7>
+                                 : &BoxRow<0>;
+    return [&, boxRow, columns = std::vector<std::uint16_t>(rowBytes + BoxOverRead, 0),
+            started = false](int y, std::uint8_t* out) mutable {
       const std::uint8_t* remove = started ? source.ScanLine(y - h - 1) : nullptr;
       if (!started) {
         started = true;
@@ -429,7 +455,7 @@ std::optional<TBitmap> BoxConvolve(const TBitmap& source, int n, const TExactDiv
                          remove ? remove + updated : nullptr, next - updated);
         updated = next;
         const std::size_t end = updated == rowBytes ? interior : updated - 6 * std::size_t(h);
-        BoxRow(columns.data() + done, n, division, out + 3 * h + done, end - done);
+        boxRow(columns.data() + done, n, division, out + 3 * h + done, end - done);
         done = end;
       }
     };
