@@ -361,24 +361,22 @@ HWY_FLATTEN void RowPairNetworkMedianRow(const std::uint8_t* const* shared,
   constexpr int K = S + M, k = K / 2, Low = std::max(0, k - M), High = std::min(S - 1, k);
   static constexpr auto& Shared = CompactMergeNetwork<1, S, Low, High - Low + 1>;
   static constexpr auto& Own = CompactMergeNetwork<1, M, -1>;
-  std::array<const std::uint8_t*, S> a;  // local copies, as above
-  std::array<const std::uint8_t*, M> b0, b1;
-  std::copy_n(shared, S, a.begin());
-  std::copy_n(own0, M, b0.begin());
-  std::copy_n(own1, M, b1.begin());
+  // No local copies of the row pointers here: too many to stay in registers, GCC kept them in
+  // vector registers and moved them out at every step, a quarter of the time. Read from the
+  // caller's arrays they are plain loads.
   ForEachVector(hn::ScalableTag<std::uint8_t>(), length, [&](auto d, std::size_t i) {
     using V = hn::Vec<decltype(d)>;
     // The two rows new to this pair, the lowest shared one and the second row's lowest own one,
     // are fetched ahead, as in NetworkMedianRow; so are the lines of both rows it writes, as in
     // FullSquare3MedianRows (together a tenth of the time on 8 threads).
-    hwy::Prefetch(a[S - 1] + i + 2048);
-    hwy::Prefetch(b1[M - 1] + i + 2048);
+    hwy::Prefetch(shared[S - 1] + i + 2048);
+    hwy::Prefetch(own1[M - 1] + i + 2048);
     hwy::Prefetch(out0 + i + 2048);
     hwy::Prefetch(out1 + i + 2048);
     V v[S];
-    for (int t = 0; t < S; ++t) v[t] = hn::LoadU(d, a[t] + i);
+    for (int t = 0; t < S; ++t) v[t] = hn::LoadU(d, shared[t] + i);
     Apply<Shared>(v);
-    const auto median = [&](const std::array<const std::uint8_t*, M>& own) {
+    const auto median = [&](const std::uint8_t* const* own) {
       V w[M];
       for (int t = 0; t < M; ++t) w[t] = hn::LoadU(d, own[t] + i);
       Apply<Own>(w);
@@ -394,8 +392,8 @@ HWY_FLATTEN void RowPairNetworkMedianRow(const std::uint8_t* const* shared,
         }
       return m;
     };
-    hn::StoreU(median(b0), d, out0 + i);
-    hn::StoreU(median(b1), d, out1 + i);
+    hn::StoreU(median(own0), d, out0 + i);
+    hn::StoreU(median(own1), d, out1 + i);
   });
 }
 
