@@ -33,7 +33,7 @@ public:
 
   void Row(const std::uint8_t* row) override {
     if (FGreyIn)
-      for (std::size_t x = 0; x < FLevels.size(); ++x) FLevels[x] = FTable[row[x]];
+      MapLevels(row, FLevels.data(), FLevels.size(), FTable);
     else
       MapGrayToLevels(row, FLevels.data(), FLevels.size(), FTable);
     FNext(FLevels.data());
@@ -97,7 +97,8 @@ private:
 
   void Give(const std::uint8_t* row) {
     if (!FGrey) return FNext(row);
-    for (std::size_t x = 0; x < FLevels.size(); ++x) FLevels[x] = row[3 * x];
+    // R = G = B, whose grey level is that value
+    MapGrayToLevels(row, FLevels.data(), FLevels.size(), SameGrayLevels);
     FNext(FLevels.data());
   }
 
@@ -132,7 +133,7 @@ public:
         BuildEqualizeTable(FHistogram, std::int32_t(FWidth * std::size_t(FHeight)));
     for (int y = 0; y < FHeight; ++y) {
       std::uint8_t* levels = FLevels.get() + FWidth * std::size_t(y);
-      for (std::size_t x = 0; x < FWidth; ++x) levels[x] = table[levels[x]];
+      MapLevels(levels, levels, FWidth, table);
       FNext(levels);
     }
   }

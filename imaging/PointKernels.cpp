@@ -352,6 +352,19 @@ void ExpandGrayRun(std::uint8_t* bits, std::size_t pixels, const TGrayTable& tab
   }
 }
 
+// Each vector is read before it is written, so `in` may be `out`.
+void MapLevelsRun(const std::uint8_t* in, std::uint8_t* out, std::size_t count,
+                  const TGrayTable& table) {
+  std::size_t i = 0;
+#if HWY_TARGET != HWY_SCALAR
+  const DWide8 d8;
+  const std::size_t n = hn::Lanes(d8);
+  const TTableLookup<DWide8> lookup(table);
+  for (; i + n <= count; i += n) hn::StoreU(lookup(hn::LoadU(d8, in + i)), d8, out + i);
+#endif
+  for (; i < count; ++i) out[i] = table[in[i]];
+}
+
 // Each step reads its pixels before it writes them, so `in` may be `out`.
 void SwapRedAndBlueRun(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels) {
   std::size_t i = 0;
@@ -384,6 +397,7 @@ HWY_EXPORT(MapGrayRun);
 HWY_EXPORT(MapGrayToLevelsRun);
 HWY_EXPORT(CountGrayRun);
 HWY_EXPORT(ExpandGrayRun);
+HWY_EXPORT(MapLevelsRun);
 HWY_EXPORT(SwapRedAndBlueRun);
 
 }  // namespace dipdesk
@@ -413,6 +427,11 @@ void CountGrayPixels(const std::uint8_t* in, std::size_t pixels,
 
 void ExpandGrayLevels(std::uint8_t* bits, std::size_t pixels, const TGrayTable& table) {
   HWY_DYNAMIC_DISPATCH(dipdesk::ExpandGrayRun)(bits, pixels, table);
+}
+
+void MapLevels(const std::uint8_t* in, std::uint8_t* out, std::size_t count,
+               const TGrayTable& table) {
+  HWY_DYNAMIC_DISPATCH(dipdesk::MapLevelsRun)(in, out, count, table);
 }
 
 void SwapRedAndBlue(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels) {

@@ -32,5 +32,9 @@ void CountGrayPixels(const std::uint8_t* in, std::size_t pixels,
 // table[level] in all three channels of each pixel (3 * pixels bytes).
 void ExpandGrayLevels(std::uint8_t* bits, std::size_t pixels, const TGrayTable& table);
 
+// table[level] of each of `count` grey levels, one byte each. `in` may be `out`.
+void MapLevels(const std::uint8_t* in, std::uint8_t* out, std::size_t count,
+               const TGrayTable& table);
+
 // Each pixel with its first and third byte exchanged: RGB to BGR and back. `in` may be `out`.
 void SwapRedAndBlue(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels);

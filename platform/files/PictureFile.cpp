@@ -581,7 +581,8 @@ std::optional<TPictureInfo> StreamPicture(const std::string& in, const std::stri
           steps.Row(bgr);
           continue;
         }
-        for (int x = 0; x < width; ++x) levels[x] = bgr[3 * x];
+        // R = G = B, whose grey level is that value
+        MapGrayToLevels(bgr, levels, std::size_t(width), SameGrayLevels);
         steps.Row(levels);
       }
       steps.Finish();

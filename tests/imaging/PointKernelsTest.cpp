@@ -84,6 +84,21 @@ TEST_P(PointKernels, MapGrayToLevelsGivesOneByteOfTheReference) {
   }
 }
 
+// Every level at every place of a vector, into another buffer and in place.
+TEST_P(PointKernels, MapLevelsGivesTheTablesEntries) {
+  for (const std::size_t count :
+       {std::size_t(0), std::size_t(1), std::size_t(255), std::size_t(256 * 67 + 5)}) {
+    SCOPED_TRACE(count);
+    std::vector<std::uint8_t> levels(count), expected(count), mapped(count);
+    for (std::size_t i = 0; i < count; ++i) levels[i] = std::uint8_t(i * 7 + i / 256);
+    for (std::size_t i = 0; i < count; ++i) expected[i] = ScrambledTable()[levels[i]];
+    MapLevels(levels.data(), mapped.data(), count, ScrambledTable());
+    EXPECT_EQ(mapped, expected);
+    MapLevels(levels.data(), levels.data(), count, ScrambledTable());
+    EXPECT_EQ(levels, expected);
+  }
+}
+
 // In place and into another buffer, the vector steps and the tail.
 TEST_P(PointKernels, SwapRedAndBlueMatchesThePixelByPixelSwap) {
   std::uint32_t seed = 11;
