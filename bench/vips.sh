@@ -26,11 +26,13 @@ mkdir in out-dipdesk out-vips
 
 "$photo" colour24.jpg 24MP
 "$photo" colour24.png 24MP
-"$photo" photo12.bmp 12MP
-# 200 different photos: the same scene through 200 grey stretches, each a colour JPEG.
+"$photo" colour12.jpg 12MP
+# 200 colour photos, 60 of them different: the scene through the 3 x 3 blur or smooth preset
+# (a template keeps the colours), written at qualities 70 to 99.
 seq 0 $((files - 1)) | xargs -P "$cores" -I{} sh -c \
-  'i={}; "$0" stretch $((20 + i % 50)) $((i % 30)) $((200 + i % 40)) $((225 + i % 31)) \
-     photo12.bmp "in/photo-$(printf %03d "$i").jpg"' "$cli"
+  'i={}; step=blur; [ $((i % 2)) -eq 0 ] && step=smooth
+   "$0" run --quality $((70 + i % 30)) colour12.jpg "in/photo-$(printf %03d "$i").jpg" \
+     "filter:$step:3"' "$cli"
 
 milliseconds() {  # milliseconds COMMAND...: the best wall time of five runs
   local best=0 start end
