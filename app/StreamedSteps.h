@@ -21,8 +21,8 @@
 class TStreamedSteps final : public TRowSteps {
 public:
   // Nothing for steps that need the whole picture (the histogram plot) and for a refused
-  // template. `stripRows` are the
-  // rows a template makes at once; 0 chooses them by the picture's width.
+  // template. `stripRows` are the rows a template makes at once; 0 chooses them by the
+  // picture's width.
   static std::unique_ptr<TStreamedSteps> Of(const std::vector<TStep>& steps, int stripRows = 0);
   ~TStreamedSteps() override;
 
